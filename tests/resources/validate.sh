@@ -1,0 +1,59 @@
+#!/bin/sh
+# Checks the desktop integration files and the committed raster artwork.
+# Usage: validate.sh <resources directory>
+# Validator warnings pass; only errors fail. Exits 77 (skipped) when a
+# validator is not installed.
+set -u
+res=${1:?usage: validate.sh <resources directory>}
+id=io.github.orvane.FontBrowser
+status=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+for tool in desktop-file-validate appstreamcli identify; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool not installed" >&2
+        exit 77
+    fi
+done
+
+desktop-file-validate "$res/$id.desktop" || fail "desktop entry does not validate"
+# --no-net: the test must not depend on network access.
+appstreamcli validate --no-net --pedantic "$res/$id.metainfo.xml" \
+    || fail "metainfo does not validate"
+
+# expect_size FILE WIDTH HEIGHT FORMAT
+expect_size() {
+    if [ ! -f "$1" ]; then
+        fail "$1 is missing"
+        return
+    fi
+    got=$(identify -format '%m %wx%h' "$1" 2>/dev/null) || {
+        fail "$1 cannot be read"
+        return
+    }
+    [ "$got" = "$4 $2x$3" ] || fail "$1 is '$got', expected '$4 $2x$3'"
+}
+
+count=0
+for png in "$res"/icons/hicolor/*/apps/*.png; do
+    count=$((count + 1))
+    dir=$(basename "$(dirname "$(dirname "$png")")")
+    expect_size "$png" "${dir%x*}" "${dir#*x}" PNG
+    [ "$(basename "$png")" = "$id.png" ] || fail "$png is not named after the app id"
+done
+[ "$count" -eq 6 ] || fail "expected 6 icon sizes, found $count"
+
+# Everything the Qt resource file embeds must exist, or rcc fails late and obscurely.
+sed -n 's:.*<file[^>]*>\([^<]*\)</file>.*:\1:p' "$res/orvane.qrc" | while read -r f; do
+    [ -f "$res/$f" ] || { echo "FAIL: orvane.qrc lists missing $f" >&2; exit 1; }
+done || status=1
+
+expect_size "$res/pictures/banner.png" 417 81 PNG
+expect_size "$res/pictures/portrait.jpg" 97 129 JPEG
+
+[ "$status" -eq 0 ] && echo "resources OK"
+exit "$status"
