@@ -1,0 +1,25 @@
+#include "Application.h"
+#include "FontChangeWatcher.h"
+#include "FontResolver.h"
+#include "OrvaneResources.h"
+#include "ProcessEnd.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+int main(int argc, char *argv[])
+{
+    orvane::Application application(argc, argv);
+    application.setWindowIcon(orvane::applicationIcon());
+    orvane::resolveApplicationFont();
+    orvane::installSessionEndHandlers(&application);
+    orvane::FontChangeWatcher fontChanges;
+
+    Form1 = new TForm1;
+    Form1->show();
+    aboutwin1 = new Taboutwin1;
+
+    const int code = application.exec();
+    // Logging off or shutting down ends here; the windows are the system's to reclaim.
+    orvane::endProcess(code);
+    return code;
+}

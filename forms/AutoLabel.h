@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that always fits its text, like the labels of the original layout:
+// it resizes itself on every change of caption or font, shows "&x" as an
+// underlined accelerator letter and "&&" as one ampersand, and keeps mouse
+// presses to itself so that the panel beneath it does not start dragging.
+class AutoLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit AutoLabel(QWidget *parent = nullptr);
+
+    // Setting the caption it already has does nothing at all: the 10 ms poll
+    // relies on that to cost nothing when nothing changed.
+    void setCaption(const QString &caption);
+    QString caption() const { return text(); }
+
+    // The text as drawn: accelerator markers removed.
+    QString displayedText() const;
+
+    void fitToText();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QScrollArea>
+
+// A scroll area whose scroll range follows the right and bottom edges of the
+// children placed on it, wherever they are dragged, and that reports clicks
+// on its empty area.
+class ScrollBox : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit ScrollBox(QWidget *parent = nullptr);
+
+    // Call once the layout has put the content widget in place.
+    void followChildren();
+
+    void setColor(const QColor &color);
+    QColor color() const;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateExtent();
+
+    bool m_pressedOnEmptyArea = false;
+};

@@ -1,0 +1,695 @@
+#include "Unit1.h"
+
+#include "FontCatalogue.h"
+#include "FontListFile.h"
+#include "FontResolver.h"
+#include "Opacity.h"
+#include "ProcessEnd.h"
+#include "RtlFormat.h"
+#include "TimerPacing.h"
+#include "Unit2.h"
+
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+
+#include <cmath>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+bool panelDragging = false;
+qint32 panelAnchorX = 0;
+qint32 panelAnchorY = 0;
+bool glyphDragging = false;
+qint32 glyphAnchorX = 0;
+qint32 glyphAnchorY = 0;
+bool nextBackIsWhite = true;
+
+// Points, as the glyph buttons count them; may go to zero and below.
+int glyphPoints = 48;
+// The slider position the change handler last ran for, so that a scroll
+// notification and the value change it causes run the handler once.
+int lastSliderPosition = 24;
+
+const QString defaultSampleTexts[] = {
+    QStringLiteral("This is Normal Text"),
+    QStringLiteral("This is Bold Text"),
+    QStringLiteral("This is Italic Text"),
+    QStringLiteral("This is Underline Text"),
+};
+
+const QColor buttonFace()
+{
+    return QGuiApplication::palette().color(QPalette::Window);
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == colour)
+        return;
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void setFamily(QWidget *widget, const QString &family)
+{
+    QFont font = widget->font();
+    if (font.family() == family && font.families() == QStringList{family})
+        return;
+    font.setFamilies({family});
+    widget->setFont(font);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+    createComponents();
+    orvane::resolveWidgetFonts(this);
+    connectHandlers();
+
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(745, 552);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    setAlphaBlendValue(0);
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createComponents()
+{
+    const auto labels = findChildren<AutoLabel *>();
+    for (AutoLabel *label : labels)
+        label->fitToText();
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (!widget->toolTip().isEmpty() || widget == lst1 || widget == lst2 || widget == trckbr1)
+            widget->setToolTipDuration(2500);
+    }
+
+    setTextColour(lbl16, Qt::gray);
+    setBackground(pnl1, Qt::white);
+    setBackground(lbl11, Qt::white);
+    scrlbx1->followChildren();
+    scrlbx2->followChildren();
+    scrlbx1->setColor(buttonFace());
+    scrlbx2->setColor(buttonFace());
+
+    lst1->viewport()->setMouseTracking(true);
+    // Four columns filled top to bottom, then left to right; the list scrolls sideways.
+    lst2->setGridSize(QSize(lst2->viewport()->width() / 4, 20));
+
+    const auto timer = [this](const char *name, int interval, bool running) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        orvane::setUpTimer(t, interval, running);
+        return t;
+    };
+    tmr1 = timer("tmr1", 10, true);
+    tmr2 = timer("tmr2", 1, true);
+    tmr3 = timer("tmr3", 5, false);
+    tmr4 = timer("tmr4", 1, false);
+    tmr5 = timer("tmr5", 1, false);
+    tmr6 = timer("tmr6", 1, false);
+
+    dlgSave1 = new QFileDialog(this);
+    dlgSave1->setObjectName(QStringLiteral("dlgSave1"));
+    dlgSave1->setOption(QFileDialog::DontUseNativeDialog);
+    dlgSave1->setOption(QFileDialog::HideNameFilterDetails);
+    dlgSave1->setAcceptMode(QFileDialog::AcceptSave);
+    dlgSave1->setFileMode(QFileDialog::AnyFile);
+    dlgSave1->setNameFilter(QStringLiteral("Text Document (.txt) (*.txt)"));
+    dlgSave1->setDefaultSuffix(QStringLiteral("txt"));
+    dlgSave1->setSizeGripEnabled(true);
+    dlgSave1->selectFile(QStringLiteral("Fonts"));
+    dlgSave1->installEventFilter(this);
+
+    dlgColor1 = new QColorDialog(this);
+    dlgColor1->setObjectName(QStringLiteral("dlgColor1"));
+    dlgColor1->setOption(QColorDialog::DontUseNativeDialog);
+    dlgColor1->installEventFilter(this);
+    dlgColor2 = new QColorDialog(this);
+    dlgColor2->setObjectName(QStringLiteral("dlgColor2"));
+    dlgColor2->setOption(QColorDialog::DontUseNativeDialog);
+    dlgColor2->installEventFilter(this);
+
+    pm1 = new QMenu(this);
+    pm1->setObjectName(QStringLiteral("pm1"));
+    Reset1 = pm1->addAction(QStringLiteral("&Reset"));
+    Reset1->setObjectName(QStringLiteral("Reset1"));
+    pm1->setDefaultAction(Reset1);
+}
+
+void TForm1::connectHandlers()
+{
+    connect(lst1, &QListWidget::currentRowChanged, this, &TForm1::lst1Click);
+    lst1->viewport()->installEventFilter(this);
+    connect(btn4, &QPushButton::clicked, this, &TForm1::btn4Click);
+    connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);
+    connect(btn2, &QPushButton::clicked, this, &TForm1::btn2Click);
+    connect(btn9, &QPushButton::clicked, this, &TForm1::btn9Click);
+    connect(btn5, &QPushButton::clicked, this, &TForm1::btn5Click);
+    connect(btn6, &QPushButton::clicked, this, &TForm1::btn6Click);
+
+    connect(scrlbx1, &ScrollBox::clicked, this, &TForm1::scrlbx1Click);
+    pnl1->installEventFilter(this);
+    connect(pnl1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The menu takes the button release, so the drag the press began ends here.
+        pnl1MouseUp();
+        pm1->popup(pnl1->mapToGlobal(pos));
+    });
+    connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
+    connect(trckbr1, &QSlider::actionTriggered, this, &TForm1::trckbr1Change);
+    connect(trckbr1, &QSlider::valueChanged, this, [this](int value) {
+        if (value != lastSliderPosition)
+            trckbr1Change();
+    });
+    connect(edt2, &QLineEdit::textChanged, this, &TForm1::edt2Change);
+    connect(btn11, &QPushButton::clicked, this, &TForm1::btn11Click);
+    connect(btn14, &QPushButton::clicked, this, &TForm1::btn14Click);
+    connect(btn15, &QPushButton::clicked, this, &TForm1::btn15Click);
+
+    connect(lst2, &QListWidget::currentRowChanged, this, &TForm1::lst2Click);
+    connect(btn7, &QPushButton::clicked, this, &TForm1::btn7Click);
+    connect(btn8, &QPushButton::clicked, this, &TForm1::btn8Click);
+    connect(btn10, &QPushButton::clicked, this, &TForm1::btn10Click);
+    connect(scrlbx2, &ScrollBox::clicked, this, &TForm1::scrlbx2Click);
+    lbl11->installEventFilter(this);
+    connect(btn12, &QPushButton::clicked, this, &TForm1::btn12Click);
+    connect(btn13, &QPushButton::clicked, this, &TForm1::btn13Click);
+
+    connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
+
+    connect(tmr1, &QTimer::timeout, this, &TForm1::tmr1Timer);
+    connect(tmr2, &QTimer::timeout, this, &TForm1::tmr2Timer);
+    connect(tmr3, &QTimer::timeout, this, &TForm1::tmr3Timer);
+    connect(tmr4, &QTimer::timeout, this, &TForm1::tmr4Timer);
+    connect(tmr5, &QTimer::timeout, this, &TForm1::tmr5Timer);
+    connect(tmr6, &QTimer::timeout, this, &TForm1::tmr6Timer);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == pnl1 || watched == lbl11) {
+        const bool panel = watched == pnl1;
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (type == QEvent::MouseButtonPress)
+                panel ? pnl1MouseDown(pos) : lbl11MouseDown(pos);
+            else if (type == QEvent::MouseMove)
+                panel ? pnl1MouseMove(pos) : lbl11MouseMove(pos);
+            else
+                panel ? pnl1MouseUp() : lbl11MouseUp();
+            return true;
+        }
+    } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
+        lst1MouseMove();
+    } else if (type == QEvent::Show || type == QEvent::Hide) {
+        const bool shown = type == QEvent::Show;
+        if (watched == dlgSave1) {
+            if (shown)
+                placeSaveDialog();
+            shown ? dlgSave1Show() : dlgSave1Close();
+        } else if (watched == dlgColor1) {
+            shown ? dlgColor1Show() : dlgColor1Close();
+        } else if (watched == dlgColor2) {
+            shown ? dlgColor2Show() : dlgColor2Close();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // The clock follows a change of the regional settings.
+    if (event->type() == QEvent::LocaleChange)
+        tmr1Timer();
+    return QWidget::event(event);
+}
+
+void TForm1::FormCreate()
+{
+    orvane::FontCatalogue &fonts = orvane::screenFonts();
+    lst1->addItems(fonts.names());
+    lbl2->setCaption(QStringLiteral("Total Fonts : ") + QString::number(fonts.count()));
+
+    selectFontRow(0);
+    lst1Click();
+
+    pnl1->resize(lbl7->width() + 140, pnl1->height());
+
+    {
+        const QSignalBlocker blocker(lst2);
+        lst2->clear();
+        QStringList characters;
+        characters.reserve(90);
+        for (char16_t code = 33; code <= 122; ++code)
+            characters.append(QString(QChar(code)));
+        lst2->addItems(characters);
+        lst2->setCurrentRow(0);
+    }
+    lst2Click();
+}
+
+void TForm1::selectFontRow(int row)
+{
+    const QSignalBlocker blocker(lst1);
+    lst1->setCurrentRow(row);
+}
+
+void TForm1::lst1Click()
+{
+    const int row = lst1->currentRow();
+    if (row < 0 || row >= lst1->count())
+        return;
+    const QString name = lst1->item(row)->text();
+    const int position = row + 1;
+    lbl3->setCaption(QStringLiteral("Selected Font : ") + name + QStringLiteral("  |  Index : ")
+                     + QString::number(position) + QLatin1Char('/')
+                     + QString::number(orvane::screenFonts().count()));
+
+    const QString family = orvane::drawingFamilyFor(name);
+    for (QWidget *widget : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4),
+                            static_cast<QWidget *>(lbl5), static_cast<QWidget *>(lbl7),
+                            static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
+        setFamily(widget, family);
+
+    edt3->setText(QString::number(position));
+    edt4->setText(name);
+    pnl1->resize(lbl7->width() + 100, pnl1->height());
+    lst2->viewport()->update();
+}
+
+void TForm1::lst1MouseMove()
+{
+    const int row = lst1->currentRow();
+    if (row < 0 || row >= lst1->count())
+        return;
+    const QString hint = QStringLiteral("Selected Font : ") + lst1->item(row)->text();
+    if (lst1->toolTip() != hint)
+        lst1->setToolTip(hint);
+}
+
+void TForm1::btn4Click()
+{
+    const int row = lst1->currentRow();
+    selectFontRow(row != 0 ? row - 1 : lst1->count() - 1);
+    lst1Click();
+}
+
+void TForm1::btn3Click()
+{
+    const int row = lst1->currentRow();
+    selectFontRow(row + 1 == lst1->count() ? 0 : row + 1);
+    lst1Click();
+}
+
+void TForm1::btn5Click()
+{
+    const QString text = edt3->text();
+    if (text == QLatin1String("0"))
+        return;
+    const qint64 row = qint64(orvane::strToIntDef(text, 1)) - 1;
+    // A position outside the list names no font: leave everything as it is.
+    if (row < 0 || row >= lst1->count())
+        return;
+    selectFontRow(int(row));
+    lst1Click();
+}
+
+void TForm1::btn6Click()
+{
+    const QString wanted = edt4->text();
+    for (int row = 0; row < lst1->count(); ++row) {
+        if (lst1->item(row)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
+            selectFontRow(row);
+            lst1Click();
+            return;
+        }
+    }
+}
+
+void TForm1::btn2Click()
+{
+    orvane::startIfStopped(tmr6);
+    {
+        const QSignalBlocker blocker(lst1);
+        lst1->clear();
+    }
+    FormCreate();
+    lst1Click();
+}
+
+void TForm1::btn9Click()
+{
+    dlgSave1->setWindowTitle(QStringLiteral("Save Fonts List..."));
+    if (dlgSave1->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = dlgSave1->selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen.constFirst();
+    dlgSave1->selectFile(path);
+    orvane::writeFontList(path, orvane::screenFonts().names());
+}
+
+void TForm1::placeSaveDialog()
+{
+    const QWidget *active = QApplication::activeWindow();
+    const QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = dlgSave1->frameGeometry().size();
+    dlgSave1->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+}
+
+void TForm1::tmr1Timer()
+{
+    const QString text = edt2->text();
+    AutoLabel *const samples[] = {lbl7, lbl1, lbl4, lbl5};
+    for (int i = 0; i < 4; ++i)
+        samples[i]->setCaption(text.isEmpty() ? defaultSampleTexts[i] : text);
+    lbl16->setCaption(orvane::formatLongTime(QTime::currentTime(), QLocale::system()));
+}
+
+void TForm1::trckbr1Change()
+{
+    const int p = trckbr1->sliderPosition();
+    lastSliderPosition = p;
+    for (QWidget *label : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4),
+                           static_cast<QWidget *>(lbl5), static_cast<QWidget *>(lbl7)}) {
+        QFont font = label->font();
+        font.setPointSize(p);
+        label->setFont(font);
+    }
+    edt1->setText(QString::number(p));
+    trckbr1->setToolTip(QString::number(p));
+    pnl1->resize(lbl7->width() + 140, pnl1->height());
+    if (edt1->isVisibleTo(this) && edt1->isEnabled() && isEnabled())
+        edt1->setFocus();
+}
+
+void TForm1::edt2Change()
+{
+    pnl1->resize(edt2->text().isEmpty() ? 377 : lbl7->width() + 100, pnl1->height());
+}
+
+void TForm1::setSampleColour(const QColor &colour)
+{
+    for (QWidget *label : {static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl1),
+                           static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5)})
+        setTextColour(label, colour);
+}
+
+void TForm1::btn14Click()
+{
+    const QColor start = lbl5->palette().color(QPalette::WindowText);
+    dlgColor1->setCurrentColor(start);
+    const bool chosen = dlgColor1->exec() == QDialog::Accepted;
+    setSampleColour(chosen ? dlgColor1->selectedColor() : start);
+}
+
+void TForm1::btn15Click()
+{
+    const QColor start = pnl1->palette().color(QPalette::Window);
+    dlgColor2->setCurrentColor(start);
+    const bool chosen = dlgColor2->exec() == QDialog::Accepted;
+    setBackground(pnl1, chosen ? dlgColor2->selectedColor() : start);
+}
+
+void TForm1::btn11Click()
+{
+    orvane::startIfStopped(tmr6);
+    edt2->setText(QString());
+    scrlbx1Click();
+    trckbr1->setValue(24);
+    setSampleColour(Qt::black);
+    setBackground(pnl1, Qt::white);
+}
+
+void TForm1::Reset1Click()
+{
+    btn11Click();
+}
+
+void TForm1::scrlbx1Click()
+{
+    pnl1->move(pnl1->x(), 3);
+    pnl1->move(3, 3);
+}
+
+void TForm1::pnl1MouseDown(const QPoint &pos)
+{
+    panelDragging = true;
+    panelAnchorX = pos.x();
+    panelAnchorY = pos.y();
+}
+
+void TForm1::pnl1MouseMove(const QPoint &pos)
+{
+    if (!panelDragging)
+        return;
+    pnl1->move(pnl1->x() + pos.x() - panelAnchorX, pnl1->y());
+    pnl1->move(pnl1->x(), pnl1->y() + pos.y() - panelAnchorY);
+}
+
+void TForm1::pnl1MouseUp()
+{
+    panelDragging = false;
+}
+
+void TForm1::lst2Click()
+{
+    const QListWidgetItem *item = lst2->currentItem();
+    if (!item)
+        return;
+    const QString ch = item->text();
+    lbl11->setCaption(ch == QLatin1String("&") ? QStringLiteral("&&") : ch);
+    lst2->setToolTip(QStringLiteral("Keybord Charactor : ") + ch);
+}
+
+int TForm1::glyphPointSize() const
+{
+    return glyphPoints;
+}
+
+void TForm1::applyGlyphFont()
+{
+    QFont font = lbl11->font();
+    if (glyphPoints > 0) {
+        font.setPointSize(glyphPoints);
+    } else if (glyphPoints == 0) {
+        // A height of 0 asks for the face's default height.
+        font.setPointSizeF(QApplication::font().pointSizeF());
+    } else {
+        // A negative size turns into a positive height, which the platform
+        // reads as the character cell (ascent plus descent), not the em.
+        const double cell = std::round(-double(glyphPoints) * logicalDpiY() / 72.0);
+        QFont probe = font;
+        probe.setPixelSize(100);
+        const double cellPerEm = QFontMetricsF(probe).height() / 100.0;
+        font.setPixelSize(qMax(1, int(std::lround(cell / (cellPerEm > 0 ? cellPerEm : 1.0)))));
+    }
+    if (font != lbl11->font())
+        lbl11->setFont(font);
+}
+
+void TForm1::btn7Click()
+{
+    glyphPoints += 10;
+    applyGlyphFont();
+}
+
+void TForm1::btn8Click()
+{
+    glyphPoints -= 10;
+    applyGlyphFont();
+}
+
+void TForm1::btn10Click()
+{
+    glyphPoints = 48;
+    applyGlyphFont();
+    scrlbx2Click();
+}
+
+void TForm1::scrlbx2Click()
+{
+    lbl11->move(lbl11->x(), 32);
+    lbl11->move(40, 32);
+}
+
+void TForm1::lbl11MouseDown(const QPoint &pos)
+{
+    glyphDragging = true;
+    glyphAnchorX = pos.x();
+    glyphAnchorY = pos.y();
+}
+
+void TForm1::lbl11MouseMove(const QPoint &pos)
+{
+    if (!glyphDragging)
+        return;
+    lbl11->move(lbl11->x() + pos.x() - glyphAnchorX, lbl11->y());
+    lbl11->move(lbl11->x(), lbl11->y() + pos.y() - glyphAnchorY);
+}
+
+void TForm1::lbl11MouseUp()
+{
+    glyphDragging = false;
+}
+
+void TForm1::btn12Click()
+{
+    if (nextBackIsWhite) {
+        scrlbx2->setColor(Qt::white);
+        nextBackIsWhite = false;
+    } else {
+        scrlbx2->setColor(buttonFace());
+        nextBackIsWhite = true;
+    }
+}
+
+QString TForm1::keyMessageText() const
+{
+    const QListWidgetItem *item = lst2->currentItem();
+    const QString ch = item ? item->text() : QString();
+    return QStringLiteral("Keyboard Key : \" ") + ch + QStringLiteral(" \"");
+}
+
+void TForm1::btn13Click()
+{
+    orvane::startIfStopped(tmr3);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Orvane font Browser"), keyMessageText(),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("keyMessage"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    orvane::startIfStopped(tmr2);
+}
+
+void TForm1::setAlphaBlendValue(quint8 value)
+{
+    m_alphaBlendValue = value;
+    orvane::applyWindowOpacity(this, value);
+}
+
+// Once the close fade-out runs nothing stops it: otherwise a close request
+// made during the start-up fade or a pulse would be silently dropped.
+void TForm1::tmr2Timer()
+{
+    tmr3->stop();
+    tmr5->stop();
+    tmr6->stop();
+    if (m_alphaBlendValue == 255)
+        tmr2->stop();
+    else
+        setAlphaBlendValue(orvane::opacityUp(m_alphaBlendValue));
+}
+
+void TForm1::tmr3Timer()
+{
+    tmr2->stop();
+    if (m_alphaBlendValue == 80)
+        tmr3->stop();
+    else
+        setAlphaBlendValue(orvane::opacityDown(m_alphaBlendValue));
+}
+
+void TForm1::tmr4Timer()
+{
+    tmr2->stop();
+    tmr3->stop();
+    tmr5->stop();
+    tmr6->stop();
+    if (m_alphaBlendValue == 0) {
+        tmr4->stop();
+        orvane::endProcess(1);
+    } else {
+        setAlphaBlendValue(orvane::opacityDown(m_alphaBlendValue));
+    }
+}
+
+void TForm1::tmr5Timer()
+{
+    tmr6->stop();
+    tmr2->stop();
+    tmr3->stop();
+    if (m_alphaBlendValue == 255)
+        tmr5->stop();
+    else
+        setAlphaBlendValue(orvane::opacityUp(m_alphaBlendValue));
+}
+
+void TForm1::tmr6Timer()
+{
+    tmr5->stop();
+    tmr2->stop();
+    tmr3->stop();
+    if (m_alphaBlendValue == 80) {
+        orvane::startIfStopped(tmr5);
+        tmr6->stop();
+    } else {
+        setAlphaBlendValue(orvane::opacityDown(m_alphaBlendValue));
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (orvane::sessionEnding()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    FormClose();
+}
+
+void TForm1::FormClose()
+{
+    orvane::startIfStopped(tmr4);
+}
+
+void TForm1::dlgSave1Show() { orvane::startIfStopped(tmr3); }
+void TForm1::dlgSave1Close() { orvane::startIfStopped(tmr2); }
+void TForm1::dlgColor1Show() { orvane::startIfStopped(tmr3); }
+void TForm1::dlgColor1Close() { orvane::startIfStopped(tmr2); }
+void TForm1::dlgColor2Show() { orvane::startIfStopped(tmr3); }
+void TForm1::dlgColor2Close() { orvane::startIfStopped(tmr2); }
+
+void TForm1::btn1Click()
+{
+    orvane::startIfStopped(tmr3);
+    if (aboutwin1)
+        aboutwin1->show();
+}

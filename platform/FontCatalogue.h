@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCollator>
+#include <QStringList>
+
+#include <functional>
+
+namespace orvane {
+
+// The sorted list of installed font families plus "Default", built on first
+// request and kept until the installed fonts change.
+class FontCatalogue
+{
+public:
+    // Reports every installed family, in the order the font service lists them.
+    using Source = std::function<QStringList()>;
+
+    explicit FontCatalogue(Source source = fontconfigFamilies);
+
+    int count();
+    QString at(int index);
+    const QStringList &names();
+
+    // The installed set changed: the next request enumerates again.
+    void invalidate();
+    bool isBuilt() const { return m_built; }
+
+    // The family names fontconfig knows, each family once, under its own
+    // (first) name.
+    static QStringList fontconfigFamilies();
+
+    // "Default" first, then the reported names with neighbours that compare
+    // equal dropped, then a stable case-insensitive sort by collation.
+    static QStringList build(const QStringList &reported, const QCollator &collator);
+    static QCollator defaultCollator();
+
+private:
+    Source m_source;
+    QStringList m_names;
+    bool m_built = false;
+};
+
+// The program-wide catalogue, like the platform's own screen-font list.
+FontCatalogue &screenFonts();
+
+inline const QString defaultFaceName = QStringLiteral("Default");
+
+} // namespace orvane

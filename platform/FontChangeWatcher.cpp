@@ -1,0 +1,122 @@
+#include "FontChangeWatcher.h"
+
+#include "FontCatalogue.h"
+#include "FontResolver.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace orvane {
+
+namespace {
+
+QStringList fcStrList(FcStrList *list)
+{
+    QStringList paths;
+    if (!list)
+        return paths;
+    while (FcChar8 *entry = FcStrListNext(list))
+        paths.append(QString::fromLocal8Bit(reinterpret_cast<const char *>(entry)));
+    FcStrListDone(list);
+    return paths;
+}
+
+QString firstFontFile()
+{
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    QString path;
+    if (fonts) {
+        for (int i = 0; i < fonts->nfont && path.isEmpty(); ++i) {
+            FcChar8 *file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+                path = QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
+        }
+        FcFontSetDestroy(fonts);
+    }
+    return path;
+}
+
+} // namespace
+
+FontChangeWatcher::FontChangeWatcher(QObject *parent)
+    : QObject(parent)
+{
+    // Copying a folder of fonts fires many changes; act once it has settled.
+    m_quietSpell.setSingleShot(true);
+    m_quietSpell.setInterval(300);
+    connect(&m_quietSpell, &QTimer::timeout, this, &FontChangeWatcher::announceFontChange);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FontChangeWatcher::somethingChanged);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FontChangeWatcher::somethingChanged);
+    watchFontconfigPaths();
+}
+
+QStringList FontChangeWatcher::watchedPaths() const
+{
+    return m_watcher.directories() + m_watcher.files();
+}
+
+void FontChangeWatcher::watchFontconfigPaths()
+{
+    FcInit();
+    QStringList wanted = fcStrList(FcConfigGetConfigFiles(nullptr));
+    const QStringList fontDirs = fcStrList(FcConfigGetFontDirs(nullptr));
+    for (const QString &dir : fontDirs) {
+        if (QFileInfo(dir).isDir()) {
+            wanted.append(dir);
+        } else {
+            // A user font folder that does not exist yet: its parent tells us
+            // when it appears.
+            const QString parent = QFileInfo(dir).absolutePath();
+            if (QFileInfo(parent).isDir())
+                wanted.append(parent);
+        }
+    }
+    QStringList missing;
+    const QStringList have = watchedPaths();
+    for (const QString &path : std::as_const(wanted)) {
+        if (!have.contains(path) && QFileInfo::exists(path))
+            missing.append(path);
+    }
+    if (!missing.isEmpty())
+        m_watcher.addPaths(missing);
+}
+
+void FontChangeWatcher::somethingChanged()
+{
+    m_quietSpell.start();
+}
+
+void FontChangeWatcher::announceFontChange()
+{
+    // FcConfigUptoDate compares whole seconds and misses a font copied in the
+    // same second as the last scan, so always re-read.
+    FcInitReinitialize();
+    screenFonts().invalidate();
+    clearResolvedFamilies();
+    reloadQtFontDatabase();
+    watchFontconfigPaths();
+    Q_EMIT fontsChanged();
+}
+
+void reloadQtFontDatabase()
+{
+    // Qt has no public way to re-read fontconfig, but adding and removing an
+    // application font makes it drop its family list and populate it again on
+    // the next lookup.
+    const QString file = firstFontFile();
+    if (file.isEmpty())
+        return;
+    const int id = QFontDatabase::addApplicationFont(file);
+    if (id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+}
+
+} // namespace orvane

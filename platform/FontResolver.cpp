@@ -1,0 +1,97 @@
+#include "FontResolver.h"
+
+#include "FontCatalogue.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
+#include <QWidget>
+
+namespace orvane {
+
+namespace {
+
+QHash<QString, QString> &resolved()
+{
+    static QHash<QString, QString> cache;
+    return cache;
+}
+
+QString fontconfigMatch(const QString &requested)
+{
+    FcInit();
+    FcPattern *pattern = FcPatternCreate();
+    if (!requested.isEmpty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(requested.toUtf8().constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    QString family;
+    if (match) {
+        FcChar8 *name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+            family = QString::fromUtf8(reinterpret_cast<const char *>(name));
+        FcPatternDestroy(match);
+    }
+    return family.isEmpty() ? requested : family;
+}
+
+} // namespace
+
+QString installedFamilyFor(const QString &requested)
+{
+    auto it = resolved().constFind(requested);
+    if (it != resolved().constEnd())
+        return it.value();
+    const QString family = fontconfigMatch(requested);
+    resolved().insert(requested, family);
+    return family;
+}
+
+QString defaultFaceFamily()
+{
+    return installedFamilyFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+QString drawingFamilyFor(const QString &catalogueName)
+{
+    if (catalogueName.compare(defaultFaceName, Qt::CaseInsensitive) == 0)
+        return defaultFaceFamily();
+    return catalogueName;
+}
+
+void resolveApplicationFont()
+{
+    QFont font = QApplication::font();
+    font.setFamily(installedFamilyFor(font.family()));
+    QApplication::setFont(font);
+}
+
+void resolveWidgetFonts(QWidget *root)
+{
+    const auto resolveOne = [](QWidget *widget) {
+        if (!widget->testAttribute(Qt::WA_SetFont))
+            return;
+        QFont font = widget->font();
+        const QString family = installedFamilyFor(font.family());
+        if (family != font.family()) {
+            font.setFamily(family);
+            widget->setFont(font);
+        }
+    };
+    resolveOne(root);
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        resolveOne(child);
+}
+
+void clearResolvedFamilies()
+{
+    resolved().clear();
+}
+
+} // namespace orvane
