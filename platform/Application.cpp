@@ -1,0 +1,79 @@
+#include "Application.h"
+
+#include "ProcessEnd.h"
+#include "RtlFormat.h"
+
+#include <QMessageBox>
+#include <QProxyStyle>
+
+#include <exception>
+
+namespace orvane {
+
+namespace {
+
+constexpr int toolTipWakeUpDelayMs = 500;
+
+class HintTimingStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return toolTipWakeUpDelayMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("orvane-font-browser"));
+    setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    setDesktopFileName(QStringLiteral("io.github.orvane.FontBrowser"));
+    // Built from the current style's name so that the look stays whatever the
+    // platform (or -style) chose.
+    setStyle(new HintTimingStyle(style()->name()));
+}
+
+QString Application::applicationTitle()
+{
+    return QStringLiteral("Font Browser");
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    // The session manager's quit and QApplication::quit() arrive here. Left to Qt, they
+    // would send every window a close event, which the main window answers with its
+    // fade-out instead of closing; the session's end must be immediate.
+    if (receiver == this && event->type() == QEvent::Quit) {
+        beginSessionEnd();
+        event->accept();
+        return true;
+    }
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        showDefaultErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showDefaultErrorBox(QStringLiteral("Unknown exception"));
+    }
+    return false;
+}
+
+void showDefaultErrorBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, Application::applicationTitle(),
+                    withErrorBoxStop(message), QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("defaultErrorBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+} // namespace orvane

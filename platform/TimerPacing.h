@@ -1,0 +1,20 @@
+#pragma once
+
+class QTimer;
+
+namespace orvane {
+
+// The platform never delivers timer ticks faster than every 10 ms, and an interval of 0
+// would spin the event loop, so every requested interval is raised to at least 10 ms.
+constexpr int minimumTimerInterval = 10;
+
+int pacedInterval(int requestedMs);
+
+// Precise type, paced interval, and started only when `running`.
+void setUpTimer(QTimer *timer, int requestedMs, bool running);
+
+// QTimer::start() restarts a running timer; starting an animation that already runs
+// must leave it going unchanged.
+void startIfStopped(QTimer *timer);
+
+} // namespace orvane
