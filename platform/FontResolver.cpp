@@ -74,14 +74,12 @@ void resolveApplicationFont()
 void resolveWidgetFonts(QWidget *root)
 {
     const auto resolveOne = [](QWidget *widget) {
-        if (!widget->testAttribute(Qt::WA_SetFont))
+        const QString requested = widget->property(layoutFamilyProperty).toString();
+        if (requested.isEmpty())
             return;
         QFont font = widget->font();
-        const QString family = installedFamilyFor(font.family());
-        if (family != font.family()) {
-            font.setFamily(family);
-            widget->setFont(font);
-        }
+        font.setFamilies({installedFamilyFor(requested)});
+        widget->setFont(font);
     };
     resolveOne(root);
     const auto children = root->findChildren<QWidget *>();

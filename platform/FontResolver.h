@@ -19,9 +19,14 @@ QString defaultFaceFamily();
 // The family to draw a catalogue entry with.
 QString drawingFamilyFor(const QString &catalogueName);
 
-// Replaces the family of the application font and of every widget below root
-// that has a font of its own with the installed family it resolves to.
+// Layout files name their families in this property rather than in the font,
+// so that building the widgets never asks Qt for a family that is missing.
+inline constexpr char layoutFamilyProperty[] = "layoutFamily";
+
+// Gives root and every widget below it that names a layout family the
+// installed family that name resolves to.
 void resolveWidgetFonts(QWidget *root);
+// The application's default font, resolved the same way.
 void resolveApplicationFont();
 
 void clearResolvedFamilies();
