@@ -1,0 +1,264 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+#include <fontconfig/fontconfig.h>
+
+#include <clocale>
+
+namespace orvane::test {
+
+namespace {
+
+struct PoolEntry
+{
+    QString file;
+    QString family;
+    QString style;
+};
+
+QTemporaryDir *hermeticRoot()
+{
+    // Lives until the process ends: fontconfig keeps reading from it.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvane-fonts-XXXXXX"));
+    if (!dir.isValid())
+        qFatal("cannot create a temporary font folder: %s", qPrintable(dir.errorString()));
+    return &dir;
+}
+
+QList<PoolEntry> readManifest()
+{
+    QFile manifest(fixturePoolDir() + QStringLiteral("/manifest.txt"));
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("no fixture fonts in %s: build the target orvane_fixture_fonts or run the "
+               "CTest fixture fixtures.fonts first",
+               qPrintable(fixturePoolDir()));
+    QList<PoolEntry> entries;
+    QTextStream in(&manifest);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char('\t'));
+        if (fields.size() == 3)
+            entries.append({fields[0], fields[1], fields[2]});
+    }
+    return entries;
+}
+
+QString xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+void writeFontsConf(const QString &root, const QString &fontDir)
+{
+    QFile conf(root + QStringLiteral("/fonts.conf"));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        qFatal("cannot write %s", qPrintable(conf.fileName()));
+    // No <include>: the machine's configuration and fonts stay out. The cache
+    // lives beside the font folder, not in it, so writing the cache never looks
+    // like a change to the fonts.
+    QTextStream out(&conf);
+    out.setEncoding(QStringConverter::Utf8);
+    out << "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+           "<fontconfig>\n"
+        << "  <dir>" << xmlEscaped(fontDir) << "</dir>\n"
+        << "  <cachedir>" << xmlEscaped(root + QStringLiteral("/cache")) << "</cachedir>\n"
+        << "</fontconfig>\n";
+}
+
+void copyPoolFile(const QString &file, const QString &fontDir)
+{
+    const QString target = fontDir + QLatin1Char('/') + file;
+    QFile::remove(target);
+    if (!QFile::copy(fixturePoolDir() + QLatin1Char('/') + file, target))
+        qFatal("cannot copy fixture font %s into %s", qPrintable(file), qPrintable(fontDir));
+}
+
+} // namespace
+
+QString fixturesDir()
+{
+    const QString fromEnv = qEnvironmentVariable("ORVANE_FIXTURES");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QStringLiteral(ORVANE_DEFAULT_FIXTURES);
+}
+
+QString fixturePoolDir()
+{
+    return fixturesDir() + QStringLiteral("/pool");
+}
+
+QStringList fixturePoolFiles(const QString &family)
+{
+    QStringList files;
+    for (const PoolEntry &entry : readManifest()) {
+        if (entry.family == family)
+            files.append(fixturePoolDir() + QLatin1Char('/') + entry.file);
+    }
+    return files;
+}
+
+QString fixtureFontDir()
+{
+    return hermeticRoot()->path() + QStringLiteral("/fonts");
+}
+
+void useFixtureFonts(const QStringList &families)
+{
+    const QList<PoolEntry> pool = readManifest();
+    for (const QString &family : families) {
+        const bool known =
+            std::any_of(pool.cbegin(), pool.cend(), [&family](const PoolEntry &e) { return e.family == family; });
+        if (!known)
+            qFatal("no fixture family \"%s\" in %s", qPrintable(family), qPrintable(fixturePoolDir()));
+    }
+
+    const QString fontDir = fixtureFontDir();
+    QDir(fontDir).removeRecursively();
+    QDir().mkpath(fontDir);
+    QDir().mkpath(hermeticRoot()->path() + QStringLiteral("/cache"));
+    for (const PoolEntry &entry : pool) {
+        if (families.isEmpty() || families.contains(entry.family))
+            copyPoolFile(entry.file, fontDir);
+    }
+    writeFontsConf(hermeticRoot()->path(), fontDir);
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(hermeticRoot()->path() + QStringLiteral("/fonts.conf")));
+}
+
+void reloadFontConfig()
+{
+    FcInitReinitialize();
+}
+
+bool makeFixtureFont(const QString &path, const QString &family, const QString &style, double widthScale)
+{
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral(ORVANE_FIXTURE_PYTHON),
+                 {QStringLiteral(ORVANE_MAKE_FONTS_SCRIPT), QStringLiteral("--family"), family,
+                  QStringLiteral("--style"), style, QStringLiteral("--width-scale"),
+                  QString::number(widthScale, 'g', 6), path});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        qWarning("make_fonts.py failed for family \"%s\"", qPrintable(family));
+        return false;
+    }
+    return true;
+}
+
+void prepareTestEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // QLocale::system() reads these itself, so en_US holds even though only the
+    // C locales are installed.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Keeps Qt from warning about it in every test; private to this process.
+        const QString runtime = hermeticRoot()->path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qunsetenv("LANGUAGE");
+    // QCoreApplication calls setlocale(LC_ALL, ""), which fails for en_US here
+    // and leaves this in place; otherwise Qt warns that the codeset is not UTF-8.
+    std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+void setApplicationIdentity()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvane-font-browser"));
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Font Browser"));
+}
+
+namespace Internal {
+void useFixtureFontsUtf8(std::initializer_list<const char *> families)
+{
+    QStringList names;
+    for (const char *family : families)
+        names.append(QString::fromUtf8(family));
+    useFixtureFonts(names);
+}
+} // namespace Internal
+
+struct ModalWatch::State
+{
+    bool fired = false;
+    bool timedOut = false;
+    QPointer<QTimer> timer;
+};
+
+bool ModalWatch::fired() const
+{
+    return m_state->fired;
+}
+
+bool ModalWatch::timedOut() const
+{
+    return m_state->timedOut;
+}
+
+void ModalWatch::cancel()
+{
+    if (m_state->timer)
+        m_state->timer->deleteLater();
+}
+
+ModalWatch watchModal(QWidget *current, bool skipCurrent, std::function<void(QWidget *)> action, int timeoutMs)
+{
+    ModalWatch watch;
+    watch.m_state = std::make_shared<ModalWatch::State>();
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    watch.m_state->timer = timer;
+
+    QPointer<QWidget> skip(current);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, skip, skipCurrent, action, clock, timeoutMs, state = watch.m_state]() {
+                         QWidget *modal = QApplication::activeModalWidget();
+                         if (modal && !(skipCurrent && skip && modal == skip.data())) {
+                             // Stop first: the action may open the next modal
+                             // loop from inside this slot.
+                             timer->stop();
+                             timer->deleteLater();
+                             state->fired = true;
+                             action(modal);
+                         } else if (clock.hasExpired(timeoutMs)) {
+                             timer->stop();
+                             timer->deleteLater();
+                             state->timedOut = true;
+                             qWarning("no modal widget appeared within %d ms", timeoutMs);
+                         }
+                     });
+    timer->start();
+    return watch;
+}
+
+ModalWatch whenModal(std::function<void(QWidget *)> action, int timeoutMs)
+{
+    return watchModal(nullptr, false, std::move(action), timeoutMs);
+}
+
+ModalWatch whenModalOtherThan(QWidget *current, std::function<void(QWidget *)> action, int timeoutMs)
+{
+    return watchModal(current, true, std::move(action), timeoutMs);
+}
+
+} // namespace orvane::test

@@ -1,0 +1,97 @@
+#pragma once
+
+// Shared scaffolding for the QtTest programs: a hermetic font set made of the
+// generated fixture fonts, a fixed locale, and a way to drive modal dialogs.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+class QWidget;
+
+namespace orvane::test {
+
+// The folder CTest generated the fixtures into ($ORVANE_FIXTURES, or the build tree's).
+QString fixturesDir();
+// The standard pool of fixture fonts with its manifest.txt.
+QString fixturePoolDir();
+// Every file of the pool that belongs to the family (all styles), as absolute paths.
+QStringList fixturePoolFiles(const QString &family);
+// The only font folder fontconfig reads once useFixtureFonts() ran. Copying a
+// font in here simulates an installation.
+QString fixtureFontDir();
+
+// Points fontconfig at a fresh folder holding only the pool files of the named
+// families (the whole pool for an empty list). Must run before the
+// QGuiApplication exists, because fontconfig and Qt read the set only once.
+void useFixtureFonts(const QStringList &families = {});
+
+// Makes fontconfig read its configuration and font folders again. Qt's own
+// font list is not touched: that is the program's business.
+void reloadFontConfig();
+
+// Writes a new font with make_fonts.py; false (and a warning) when the script fails.
+bool makeFixtureFont(const QString &path, const QString &family, const QString &style = QStringLiteral("Regular"),
+                     double widthScale = 1.0);
+
+// Offscreen platform unless one is chosen, en_US locale, C.UTF-8 character
+// handling (the only UTF-8 locale installed on the build machines).
+void prepareTestEnvironment();
+// Organisation and application names as the program uses them; settings go to
+// QStandardPaths' test locations, never to the user's.
+void setApplicationIdentity();
+
+// Reports on a pending whenModal() request.
+class ModalWatch
+{
+public:
+    bool fired() const;
+    bool timedOut() const;
+    void cancel();
+
+private:
+    friend ModalWatch watchModal(QWidget *, bool, std::function<void(QWidget *)>, int);
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// Runs action once on the first application-modal widget that appears, from a
+// timer polling QApplication::activeModalWidget(). Arm it before exec().
+ModalWatch whenModal(std::function<void(QWidget *)> action, int timeoutMs = 5000);
+// The same, for a modal widget other than current: the question box a dialog
+// opens on top of itself.
+ModalWatch whenModalOtherThan(QWidget *current, std::function<void(QWidget *)> action, int timeoutMs = 5000);
+
+namespace Internal {
+void useFixtureFontsUtf8(std::initializer_list<const char *> families);
+}
+
+} // namespace orvane::test
+
+#define ORVANE_TEST_MAIN_BODY(AppClass, TestObject, ...)                                                               \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        ::orvane::test::prepareTestEnvironment();                                                                      \
+        ::orvane::test::Internal::useFixtureFontsUtf8({__VA_ARGS__});                                                  \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
+        AppClass app(argc, argv);                                                                                      \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        ::orvane::test::setApplicationIdentity();                                                                      \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
+
+// Instead of QTEST_MAIN: ORVANE_TEST_MAIN(TstX) uses the whole pool,
+// ORVANE_TEST_MAIN(TstX, "Arial", "Trebuchet MS") only those families.
+// A test's static initMain() runs after the environment is set and may change it.
+#define ORVANE_TEST_MAIN(TestObject, ...) ORVANE_TEST_MAIN_BODY(QApplication, TestObject, __VA_ARGS__)
+
+// Instead of QTEST_GUILESS_MAIN, with the same hermetic fonts.
+#define ORVANE_TEST_GUILESS_MAIN(TestObject, ...) ORVANE_TEST_MAIN_BODY(QCoreApplication, TestObject, __VA_ARGS__)
