@@ -1,0 +1,187 @@
+#include "FontCatalogue.h"
+#include "FontChangeWatcher.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvane;
+
+namespace {
+
+// The families this program sees: a chosen part of the pool, so that the
+// families left out can be "installed" while it runs.
+const QStringList installedAtStart = {
+    QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),        QStringLiteral("courier fixture"),
+    QStringLiteral("Delta Sans"),        QStringLiteral("Trebuchet MS"), QString::fromUtf8("Zürich Grotesk"),
+};
+
+void install(const QString &family)
+{
+    const QStringList files = test::fixturePoolFiles(family);
+    QVERIFY2(!files.isEmpty(), qPrintable(family));
+    for (const QString &file : files) {
+        const QString target = test::fixtureFontDir() + QLatin1Char('/') + QFileInfo(file).fileName();
+        QVERIFY2(QFile::copy(file, target), qPrintable(target));
+    }
+}
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void build_data();
+    void build();
+    void countIncludesDefaultAndStaysInBounds();
+    void sourceIsAskedOnceUntilInvalidated();
+
+    // These share the hermetic font folder and run in this order.
+    void fontconfigFamiliesExactly();
+    void newFontWaitsForTheAnnouncement();
+    void watcherAnnouncesACopiedFont();
+};
+
+void TestCatalogue::build_data()
+{
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing installed") << QStringList{} << QStringList{"Default"};
+    QTest::newRow("one family per character set, any case")
+        << QStringList{"Arial", "arial", "ARIAL", "Bitstream", "bitstream"}
+        << QStringList{"Arial", "Bitstream", "Default"};
+    QTest::newRow("equal names apart are both kept")
+        << QStringList{"Arial", "Bitstream", "arial"} << QStringList{"Arial", "arial", "Bitstream", "Default"};
+    QTest::newRow("Default is sorted in") << QStringList{"Zeta", "Alpha", "Mu"}
+                                          << QStringList{"Alpha", "Default", "Mu", "Zeta"};
+    QTest::newRow("sorted without regard to case")
+        << QStringList{"delta", "Charlie", "bravo", "Echo"}
+        << QStringList{"bravo", "Charlie", "Default", "delta", "Echo"};
+    // The first report is compared with the "Default" already in the list.
+    QTest::newRow("a reported default right after Default")
+        << QStringList{"default", "Echo"} << QStringList{"Default", "Echo"};
+    QTest::newRow("a reported default later is kept")
+        << QStringList{"Echo", "default"} << QStringList{"Default", "default", "Echo"};
+    QTest::newRow("vertical faces are not filtered")
+        << QStringList{"@Vertical", "Vertical"} << QStringList{"@Vertical", "Default", "Vertical"};
+    QTest::newRow("names equal but for case keep their order")
+        << QStringList{"Apple", "Banana", "apple"} << QStringList{"Apple", "apple", "Banana", "Default"};
+    QTest::newRow("accents sort by collation, not code point")
+        << QStringList{"Zulu", QString::fromUtf8("Élan"), "Fox"}
+        << QStringList{"Default", QString::fromUtf8("Élan"), "Fox", "Zulu"};
+}
+
+void TestCatalogue::build()
+{
+    QFETCH(QStringList, reported);
+    QFETCH(QStringList, expected);
+    QCOMPARE(FontCatalogue::build(reported, FontCatalogue::defaultCollator()), expected);
+
+    FontCatalogue catalogue([reported] { return reported; });
+    QCOMPARE(catalogue.names(), expected);
+}
+
+void TestCatalogue::countIncludesDefaultAndStaysInBounds()
+{
+    FontCatalogue catalogue([] { return QStringList{"Echo", "Alpha"}; });
+    QCOMPARE(catalogue.count(), 3);
+    QCOMPARE(catalogue.at(0), QStringLiteral("Alpha"));
+    QCOMPARE(catalogue.at(1), QStringLiteral("Default"));
+    QCOMPARE(catalogue.at(2), QStringLiteral("Echo"));
+    QVERIFY(catalogue.at(-1).isEmpty());
+    QVERIFY(catalogue.at(3).isEmpty());
+}
+
+void TestCatalogue::sourceIsAskedOnceUntilInvalidated()
+{
+    int calls = 0;
+    QStringList installed{"Echo"};
+    FontCatalogue catalogue([&] {
+        ++calls;
+        return installed;
+    });
+    QVERIFY(!catalogue.isBuilt());
+    QCOMPARE(calls, 0);
+
+    QCOMPARE(catalogue.count(), 2);
+    QCOMPARE(catalogue.at(0), QStringLiteral("Default"));
+    catalogue.names();
+    QVERIFY(catalogue.isBuilt());
+    QCOMPARE(calls, 1);
+
+    // Installed, but not announced: the cached list stands.
+    installed.append("Alpha");
+    QCOMPARE(catalogue.count(), 2);
+    QCOMPARE(calls, 1);
+
+    catalogue.invalidate();
+    QVERIFY(!catalogue.isBuilt());
+    QCOMPARE(calls, 1);
+    QCOMPARE(catalogue.names(), (QStringList{"Alpha", "Default", "Echo"}));
+    QCOMPARE(catalogue.count(), 3);
+    QCOMPARE(calls, 2);
+}
+
+void TestCatalogue::fontconfigFamiliesExactly()
+{
+    QStringList families = FontCatalogue::fontconfigFamilies();
+    // "Arial" comes from three style files and is still one family.
+    QCOMPARE(families.count(QStringLiteral("Arial")), 1);
+    families.sort();
+    QStringList wanted = installedAtStart;
+    wanted.sort();
+    QCOMPARE(families, wanted);
+
+    const QStringList expected = {
+        QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),        QStringLiteral("courier fixture"),
+        QStringLiteral("Default"),           QStringLiteral("Delta Sans"),   QStringLiteral("Trebuchet MS"),
+        QString::fromUtf8("Zürich Grotesk"),
+    };
+    QCOMPARE(screenFonts().names(), expected);
+    QCOMPARE(screenFonts().count(), installedAtStart.size() + 1);
+}
+
+void TestCatalogue::newFontWaitsForTheAnnouncement()
+{
+    const QString family = QStringLiteral("Echo Serif");
+    const int before = screenFonts().count();
+    QVERIFY(!screenFonts().names().contains(family));
+    FontChangeWatcher watcher;
+    QSignalSpy announced(&watcher, &FontChangeWatcher::fontsChanged);
+
+    install(family);
+    // Installed, but until the change is announced the catalogue keeps the
+    // list it built.
+    QVERIFY(screenFonts().isBuilt());
+    QVERIFY(!screenFonts().names().contains(family));
+    QCOMPARE(screenFonts().count(), before);
+
+    watcher.announceFontChange();
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(screenFonts().names().count(family), 1);
+    QCOMPARE(screenFonts().count(), before + 1);
+}
+
+void TestCatalogue::watcherAnnouncesACopiedFont()
+{
+    const QString family = QStringLiteral("Golf Display");
+    const int before = screenFonts().count();
+    FontChangeWatcher watcher;
+    QVERIFY(watcher.watchedPaths().contains(test::fixtureFontDir()));
+    QSignalSpy announced(&watcher, &FontChangeWatcher::fontsChanged);
+
+    install(family);
+    QVERIFY(!screenFonts().names().contains(family));
+    QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
+    QCOMPARE(screenFonts().names().count(family), 1);
+    QCOMPARE(screenFonts().count(), before + 1);
+}
+
+ORVANE_TEST_MAIN(TestCatalogue, "@Vertical Fixture", "Arial", "courier fixture", "Delta Sans", "Trebuchet MS",
+                 "Zürich Grotesk")
+#include "tst_catalogue.moc"
