@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTime>
 #include <QTimer>
 
@@ -68,6 +69,24 @@ void setTextColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
+
+// Rows of one height whatever the face: the list box's fixed item height.
+class FixedRowHeight : public QStyledItemDelegate
+{
+public:
+    FixedRowHeight(int height, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_height(height)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
 
 void setFamily(QWidget *widget, const QString &family)
 {
@@ -123,8 +142,10 @@ void TForm1::createComponents()
     scrlbx2->setColor(buttonFace());
 
     lst1->viewport()->setMouseTracking(true);
+    lst1->setItemDelegate(new FixedRowHeight(18, lst1));
     // Four columns filled top to bottom, then left to right; the list scrolls sideways.
-    lst2->setGridSize(QSize(lst2->viewport()->width() / 4, 20));
+    // The viewport of a list on a page not shown yet has no size of its own.
+    lst2->setGridSize(QSize(lst2->contentsRect().width() / 4, 20));
 
     const auto timer = [this](const char *name, int interval, bool running) {
         auto *t = new QTimer(this);
