@@ -1,0 +1,540 @@
+#include "AutoLabel.h"
+#include "FontResolver.h"
+#include "RtlFormat.h"
+#include "ScrollBox.h"
+#include "Unit1.h"
+#include "testsupport.h"
+
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+// Counts what a caption or text change costs a widget: repaints, resizes,
+// font and palette changes.
+class CostCounter : public QObject
+{
+public:
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::UpdateRequest:
+            ++events;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+QColor textColour(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor backColour(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+class TestSamplePanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsUntouched();
+    void typedTextReachesAllSamplesWithinOnePoll();
+    void panelWidthUsesTheSampleAsItWasBeforeTheEdit();
+    void pollWithNothingNewCostsNothing();
+    void clockShowsTheLongTime();
+    void clockFollowsALocaleChange();
+    void sliderToMinimum();
+    void sliderNotificationWithoutMoveStillRuns();
+    void assignedPositionIsClampedAndRunsOnlyOnChange();
+    void secondWindowRunsTheSliderHandlerOnItsOwnChange();
+    void sliderLeavesFocusWhenSettingsIsHidden();
+    void restore_data();
+    void restore();
+    void sampleColourDialog();
+    void backColourDialog();
+    void dragPanel_data();
+    void dragPanel();
+    void dragFollowsTheScrollRange();
+    void pressOnASampleDoesNotDrag();
+
+private:
+    void showSettings();
+    QList<AutoLabel *> samples() const { return {form->lbl7, form->lbl1, form->lbl4, form->lbl5}; }
+    // A point on the panel itself, not on one of its labels.
+    QPoint emptyPanelPoint() const;
+    void stopAnimations();
+
+    std::unique_ptr<TForm1> form;
+};
+
+void TestSamplePanel::initTestCase()
+{
+    resolveApplicationFont();
+}
+
+void TestSamplePanel::init()
+{
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+}
+
+void TestSamplePanel::cleanup()
+{
+    form.reset();
+    Form1 = nullptr;
+}
+
+void TestSamplePanel::showSettings()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->pgc1->setCurrentWidget(form->ts1);
+}
+
+QPoint TestSamplePanel::emptyPanelPoint() const
+{
+    const QPoint point(4, form->pnl1->height() - 4);
+    return form->pnl1->childAt(point) ? QPoint() : point;
+}
+
+void TestSamplePanel::stopAnimations()
+{
+    for (QTimer *timer : {form->tmr2, form->tmr3, form->tmr4, form->tmr5, form->tmr6})
+        timer->stop();
+    form->setAlphaBlendValue(255);
+}
+
+void TestSamplePanel::startsUntouched()
+{
+    QVERIFY(form->trckbr1->toolTip().isEmpty());
+    QCOMPARE(form->edt1->text(), QStringLiteral("24"));
+    QCOMPARE(form->trckbr1->value(), 24);
+    QCOMPARE(form->pnl1->pos(), QPoint(8, 3));
+    QCOMPARE(backColour(form->pnl1), QColor(Qt::white));
+    for (AutoLabel *label : samples())
+        QCOMPARE(label->font().pointSize(), 24);
+    QCOMPARE(form->pnl1->width(), form->lbl7->width() + 140);
+}
+
+void TestSamplePanel::typedTextReachesAllSamplesWithinOnePoll()
+{
+    showSettings();
+    form->edt2->setFocus();
+    QTest::keyClicks(form->edt2, QStringLiteral("Quartz"));
+    form->tmr1Timer();
+    for (AutoLabel *label : samples())
+        QCOMPARE(label->caption(), QStringLiteral("Quartz"));
+
+    form->edt2->selectAll();
+    QTest::keyClick(form->edt2, Qt::Key_Backspace);
+    QCOMPARE(form->pnl1->width(), 377);
+    form->tmr1Timer();
+    const QStringList defaults{QStringLiteral("This is Normal Text"), QStringLiteral("This is Bold Text"),
+                               QStringLiteral("This is Italic Text"), QStringLiteral("This is Underline Text")};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(samples().at(i)->caption(), defaults.at(i));
+    // The poll leaves the panel as the edit left it.
+    QCOMPARE(form->pnl1->width(), 377);
+}
+
+void TestSamplePanel::panelWidthUsesTheSampleAsItWasBeforeTheEdit()
+{
+    form->tmr1Timer();
+    const int defaultWidth = form->lbl7->width();
+    form->edt2->setText(QStringLiteral("Wide wide wide wide wide wide"));
+    QCOMPARE(form->pnl1->width(), defaultWidth + 100);
+
+    form->tmr1Timer();
+    const int wideWidth = form->lbl7->width();
+    QVERIFY(wideWidth != defaultWidth);
+    form->edt2->setText(QStringLiteral("W"));
+    QCOMPARE(form->pnl1->width(), wideWidth + 100);
+}
+
+void TestSamplePanel::pollWithNothingNewCostsNothing()
+{
+    showSettings();
+    form->tmr1->stop();
+    form->edt2->setText(QStringLiteral("Steady"));
+    form->tmr1Timer();
+    QCoreApplication::processEvents();
+
+    CostCounter counter;
+    QList<QWidget *> watched{form->pnl1, form->edt2};
+    for (AutoLabel *label : samples())
+        watched.append(label);
+    for (QWidget *widget : watched)
+        widget->installEventFilter(&counter);
+    QSignalSpy edits(form->edt2, &QLineEdit::textChanged);
+
+    for (int i = 0; i < 20; ++i) {
+        form->tmr1Timer();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(counter.events, 0);
+    QCOMPARE(edits.count(), 0);
+
+    // The counter does see a poll that brings something new.
+    form->edt2->setText(QStringLiteral("Changed"));
+    form->tmr1Timer();
+    QTRY_VERIFY(counter.events > 0);
+}
+
+void TestSamplePanel::clockShowsTheLongTime()
+{
+    const QString before = formatLongTime(QTime::currentTime(), QLocale::system());
+    form->tmr1Timer();
+    const QString after = formatLongTime(QTime::currentTime(), QLocale::system());
+    const QString shown = form->lbl16->caption();
+    QVERIFY2(shown == before || shown == after, qPrintable(shown));
+    // en_US: twelve hours, designator after the seconds, no time zone.
+    QVERIFY2(QRegularExpression(QStringLiteral("^(1[0-2]|[1-9]):[0-5]\\d:[0-5]\\d [AP]M$")).match(shown).hasMatch(),
+             qPrintable(shown));
+}
+
+// Linux tells a running program of no change of the regional settings, so
+// QLocale::system() cannot be changed under the test; what can be shown is
+// that the locale change Qt delivers redraws the clock at once.
+void TestSamplePanel::clockFollowsALocaleChange()
+{
+    form->tmr1->stop();
+    form->lbl16->setCaption(QStringLiteral("stale"));
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    QVERIFY(form->lbl16->caption() != QLatin1String("stale"));
+    QVERIFY(form->lbl16->caption().contains(QLatin1Char(':')));
+}
+
+void TestSamplePanel::sliderToMinimum()
+{
+    showSettings();
+    form->btn11->setFocus();
+    form->trckbr1->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(form->trckbr1->value(), 8);
+    QCOMPARE(form->edt1->text(), QStringLiteral("8"));
+    QCOMPARE(form->trckbr1->toolTip(), QStringLiteral("8"));
+    for (AutoLabel *label : samples())
+        QCOMPARE(label->font().pointSize(), 8);
+    QCOMPARE(form->pnl1->width(), form->lbl7->width() + 140);
+    QCOMPARE(form->focusWidget(), form->edt1);
+}
+
+void TestSamplePanel::sliderNotificationWithoutMoveStillRuns()
+{
+    showSettings();
+    form->trckbr1->setValue(8);
+    form->edt1->setText(QStringLiteral("x"));
+    form->pnl1->resize(10, form->pnl1->height());
+    form->btn11->setFocus();
+    // Stepping down at the minimum moves nothing but is still a notification.
+    form->trckbr1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(form->trckbr1->value(), 8);
+    QCOMPARE(form->edt1->text(), QStringLiteral("8"));
+    QCOMPARE(form->pnl1->width(), form->lbl7->width() + 140);
+    QCOMPARE(form->focusWidget(), form->edt1);
+}
+
+void TestSamplePanel::assignedPositionIsClampedAndRunsOnlyOnChange()
+{
+    form->trckbr1->setValue(100);
+    QCOMPARE(form->edt1->text(), QStringLiteral("48"));
+    for (AutoLabel *label : samples())
+        QCOMPARE(label->font().pointSize(), 48);
+
+    form->edt1->setText(QStringLiteral("x"));
+    form->trckbr1->setValue(48);
+    QCOMPARE(form->edt1->text(), QStringLiteral("x"));
+
+    form->trckbr1->setValue(-5);
+    QCOMPARE(form->edt1->text(), QStringLiteral("8"));
+    QCOMPARE(form->trckbr1->toolTip(), QStringLiteral("8"));
+}
+
+void TestSamplePanel::secondWindowRunsTheSliderHandlerOnItsOwnChange()
+{
+    form->trckbr1->setValue(8);
+    QCOMPARE(form->edt1->text(), QStringLiteral("8"));
+    TForm1 second;
+    second.trckbr1->setValue(8);
+    QCOMPARE(second.edt1->text(), QStringLiteral("8"));
+    QCOMPARE(second.lbl7->font().pointSize(), 8);
+}
+
+void TestSamplePanel::sliderLeavesFocusWhenSettingsIsHidden()
+{
+    showSettings();
+    form->pgc1->setCurrentWidget(form->ts2);
+    form->lst2->setFocus();
+    form->trckbr1->setValue(30);
+    QCOMPARE(form->edt1->text(), QStringLiteral("30"));
+    QCOMPARE(form->focusWidget(), form->lst2);
+}
+
+void TestSamplePanel::restore_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<bool>("settingsShowing");
+    QTest::newRow("Restore on Settings") << false << true;
+    QTest::newRow("menu on Settings") << true << true;
+    QTest::newRow("menu on Charactors") << true << false;
+}
+
+void TestSamplePanel::restore()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(bool, settingsShowing);
+    showSettings();
+    QVERIFY(form->lst1->count() > 2);
+    form->lst1->setCurrentRow(2);
+    const QString face = form->lbl7->font().family();
+    form->edt2->setText(QStringLiteral("Typed"));
+    form->tmr1Timer();
+    form->trckbr1->setValue(40);
+    for (AutoLabel *label : samples()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::red);
+        label->setPalette(palette);
+    }
+    QPalette panelPalette = form->pnl1->palette();
+    panelPalette.setColor(QPalette::Window, Qt::blue);
+    form->pnl1->setPalette(panelPalette);
+    form->pnl1->move(120, 90);
+    form->tmr6->stop();
+
+    QWidget *focusBefore = form->lst2;
+    if (!settingsShowing)
+        form->pgc1->setCurrentWidget(form->ts2);
+    focusBefore->setFocus();
+
+    if (fromMenu) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, emptyPanelPoint(),
+                                    form->pnl1->mapToGlobal(emptyPanelPoint()));
+        QCoreApplication::sendEvent(form->pnl1, &menuEvent);
+        QTRY_VERIFY(form->pm1->isVisible());
+        QCOMPARE(form->pm1->defaultAction(), form->Reset1);
+        QCOMPARE(form->Reset1->text(), QStringLiteral("&Reset"));
+        QTest::mouseClick(form->pm1, Qt::LeftButton, {}, form->pm1->actionGeometry(form->Reset1).center());
+        QTRY_VERIFY(!form->pm1->isVisible());
+    } else {
+        QTest::mouseClick(form->btn11, Qt::LeftButton);
+    }
+
+    QVERIFY(form->tmr6->isActive());
+    QVERIFY(form->edt2->text().isEmpty());
+    QCOMPARE(form->pnl1->pos(), QPoint(3, 3));
+    QCOMPARE(form->trckbr1->value(), 24);
+    QCOMPARE(form->edt1->text(), QStringLiteral("24"));
+    QCOMPARE(form->trckbr1->toolTip(), QStringLiteral("24"));
+    // The samples still carry the typed text until the next poll.
+    QCOMPARE(form->pnl1->width(), form->lbl7->width() + 140);
+    QCOMPARE(form->focusWidget(), settingsShowing ? static_cast<QWidget *>(form->edt1) : focusBefore);
+    for (AutoLabel *label : samples()) {
+        QCOMPARE(label->font().pointSize(), 24);
+        QCOMPARE(textColour(label), QColor(Qt::black));
+        QCOMPARE(label->font().family(), face);
+    }
+    QCOMPARE(backColour(form->pnl1), QColor(Qt::white));
+    QCOMPARE(form->lst1->currentRow(), 2);
+    form->tmr1Timer();
+    QCOMPARE(form->lbl7->caption(), QStringLiteral("This is Normal Text"));
+    QCOMPARE(form->lbl5->caption(), QStringLiteral("This is Underline Text"));
+}
+
+void TestSamplePanel::sampleColourDialog()
+{
+    stopAnimations();
+    const QColor start = textColour(form->lbl5);
+    for (AutoLabel *label : samples())
+        QCOMPARE(textColour(label), start);
+
+    // Cancel: nothing changes; the window dims while the dialog is open and comes back after.
+    QColor offered;
+    bool dimmed = false;
+    auto watch = test::whenModal([&](QWidget *modal) {
+        QCOMPARE(modal, form->dlgColor1);
+        offered = form->dlgColor1->currentColor();
+        dimmed = form->tmr3->isActive();
+        while (form->tmr3->isActive())
+            form->tmr3Timer();
+        QCOMPARE(int(form->alphaBlendValue()), 80);
+        form->dlgColor1->setCurrentColor(Qt::green);
+        form->dlgColor1->reject();
+    });
+    form->btn14Click();
+    QVERIFY(watch.fired());
+    QCOMPARE(offered, start);
+    QVERIFY(dimmed);
+    for (AutoLabel *label : samples())
+        QCOMPARE(textColour(label), start);
+    QVERIFY(form->tmr2->isActive());
+    while (form->tmr2->isActive())
+        form->tmr2Timer();
+    QCOMPARE(int(form->alphaBlendValue()), 255);
+
+    watch = test::whenModal([&](QWidget *) {
+        form->dlgColor1->setCurrentColor(Qt::red);
+        form->dlgColor1->accept();
+    });
+    form->btn14Click();
+    QVERIFY(watch.fired());
+    for (AutoLabel *label : samples())
+        QCOMPARE(textColour(label), QColor(Qt::red));
+
+    watch = test::whenModal([&](QWidget *) {
+        offered = form->dlgColor1->currentColor();
+        form->dlgColor1->reject();
+    });
+    form->btn14Click();
+    QVERIFY(watch.fired());
+    QCOMPARE(offered, QColor(Qt::red));
+    for (AutoLabel *label : samples())
+        QCOMPARE(textColour(label), QColor(Qt::red));
+}
+
+void TestSamplePanel::backColourDialog()
+{
+    stopAnimations();
+    QColor offered;
+    bool dimmed = false;
+    auto watch = test::whenModal([&](QWidget *modal) {
+        QCOMPARE(modal, form->dlgColor2);
+        offered = form->dlgColor2->currentColor();
+        dimmed = form->tmr3->isActive();
+        // Let the dim finish, as a user's look at the dialog would: a dim
+        // still running when the dialog closes stops the fade-in on its tick.
+        while (form->tmr3->isActive())
+            form->tmr3Timer();
+        form->dlgColor2->setCurrentColor(Qt::blue);
+        form->dlgColor2->accept();
+    });
+    form->btn15Click();
+    QVERIFY(watch.fired());
+    QVERIFY(dimmed);
+    QCOMPARE(offered, QColor(Qt::white));
+    QCOMPARE(backColour(form->pnl1), QColor(Qt::blue));
+    QVERIFY(form->tmr2->isActive());
+
+    watch = test::whenModal([&](QWidget *) {
+        offered = form->dlgColor2->currentColor();
+        form->dlgColor2->setCurrentColor(Qt::yellow);
+        form->dlgColor2->reject();
+    });
+    form->btn15Click();
+    QVERIFY(watch.fired());
+    QCOMPARE(offered, QColor(Qt::blue));
+    QCOMPARE(backColour(form->pnl1), QColor(Qt::blue));
+}
+
+void TestSamplePanel::dragPanel_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+    QTest::newRow("right") << Qt::RightButton;
+}
+
+void TestSamplePanel::dragPanel()
+{
+    QFETCH(Qt::MouseButton, button);
+    showSettings();
+    const QPoint grab = emptyPanelPoint();
+    QVERIFY(!grab.isNull());
+    const QPoint start = form->pnl1->pos();
+
+    QTest::mousePress(form->pnl1, button, {}, grab);
+    // The panel moves under the pointer, so each step is relative to the grab point.
+    for (int dx = 5; dx <= 20; dx += 5) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(5, 0)), form->pnl1->mapToGlobal(grab + QPoint(5, 0)),
+                         Qt::NoButton, button, Qt::NoModifier);
+        QApplication::sendEvent(form->pnl1, &move);
+    }
+    QTest::mouseRelease(form->pnl1, button, {}, grab);
+    QCOMPARE(form->pnl1->pos(), start + QPoint(20, 0));
+
+    // Moving without a button held drags nothing.
+    QTest::mouseMove(form->pnl1, grab + QPoint(30, 30));
+    QCOMPARE(form->pnl1->pos(), start + QPoint(20, 0));
+
+    // A click on the empty area of the scroll box, left of the panel, puts it back.
+    QWidget *area = form->scrlbx1->widget();
+    const QPoint empty(2, form->pnl1->y() + 50);
+    QVERIFY(!area->childAt(empty));
+    QTest::mouseClick(area, Qt::LeftButton, {}, empty);
+    QCOMPARE(form->pnl1->pos(), QPoint(3, 3));
+}
+
+void TestSamplePanel::dragFollowsTheScrollRange()
+{
+    showSettings();
+    const QPoint grab = emptyPanelPoint();
+    QTest::mousePress(form->pnl1, Qt::LeftButton, {}, grab);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(300, 200)),
+                     form->pnl1->mapToGlobal(grab + QPoint(300, 200)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->pnl1, &move);
+    QTest::mouseRelease(form->pnl1, Qt::LeftButton, {}, grab + QPoint(300, 200));
+    QCOMPARE(form->pnl1->pos(), QPoint(8 + 300, 3 + 200));
+
+    const QWidget *area = form->scrlbx1->widget();
+    QCOMPARE(area->width(), form->pnl1->geometry().right() + 1);
+    QCOMPARE(area->height(), form->pnl1->geometry().bottom() + 1);
+    QTRY_COMPARE(form->scrlbx1->horizontalScrollBar()->maximum(), area->width() - form->scrlbx1->viewport()->width());
+    QTRY_COMPARE(form->scrlbx1->verticalScrollBar()->maximum(), area->height() - form->scrlbx1->viewport()->height());
+
+    // Nothing limits the drag, not even the top-left corner.
+    QTest::mousePress(form->pnl1, Qt::LeftButton, {}, grab);
+    QMouseEvent back(QEvent::MouseMove, QPointF(grab - QPoint(400, 400)), form->pnl1->mapToGlobal(grab - QPoint(400, 400)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->pnl1, &back);
+    QTest::mouseRelease(form->pnl1, Qt::LeftButton, {}, grab);
+    QCOMPARE(form->pnl1->pos(), QPoint(8 - 100, 3 - 200));
+}
+
+void TestSamplePanel::pressOnASampleDoesNotDrag()
+{
+    showSettings();
+    const QPoint start = form->pnl1->pos();
+    const QPoint onLabel = form->lbl7->rect().center();
+    QTest::mousePress(form->lbl7, Qt::LeftButton, {}, onLabel);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onLabel + QPoint(20, 0)), form->lbl7->mapToGlobal(onLabel + QPoint(20, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->lbl7, &move);
+    QTest::mouseRelease(form->lbl7, Qt::LeftButton, {}, onLabel + QPoint(20, 0));
+    // A move over the panel afterwards must not find a drag going on either.
+    QMouseEvent over(QEvent::MouseMove, QPointF(emptyPanelPoint() + QPoint(20, 0)),
+                     form->pnl1->mapToGlobal(emptyPanelPoint() + QPoint(20, 0)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(form->pnl1, &over);
+    QCOMPARE(form->pnl1->pos(), start);
+}
+
+ORVANE_TEST_MAIN(TestSamplePanel, "Arial", "Trebuchet MS", "Delta Sans", "Echo Serif", "Foxtrot Mono")
+
+#include "tst_samplepanel.moc"
