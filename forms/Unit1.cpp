@@ -103,6 +103,10 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setupUi(this);
+    // These mirror this window's own controls: a new window starts from its layout,
+    // not from whatever an earlier window left behind.
+    glyphPoints = 48;
+    lastSliderPosition = trckbr1->value();
     createComponents();
     orvane::resolveWidgetFonts(this);
     connectHandlers();
