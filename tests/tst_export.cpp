@@ -1,0 +1,544 @@
+#include "Application.h"
+#include "FontCatalogue.h"
+#include "FontChangeWatcher.h"
+#include "FontListFile.h"
+#include "FontResolver.h"
+#include "ProcessEnd.h"
+#include "Unit1.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvane;
+
+namespace {
+
+const QByteArray twoFamilies = QByteArrayLiteral("Arial\r\nDefault\r\nTrebuchet MS\r\n");
+const QByteArray previousBytes = QByteArrayLiteral("previous list\r\n");
+
+// Set in the environment of a copy of this program that only writes one list
+// under a file size limit and reports what it caught.
+constexpr char shortWriteVariable[] = "ORVANE_EXPORT_SHORT_WRITE";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Hidden files included: a left-over temporary file must show up.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+QLineEdit *nameEdit(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+// The main window as the program has it once the start-up fade is over.
+std::unique_ptr<TForm1> makeForm()
+{
+    auto form = std::make_unique<TForm1>();
+    form->tmr1->stop();
+    form->tmr2->stop();
+    form->setAlphaBlendValue(255);
+    form->show();
+    Form1 = form.get();
+    return form;
+}
+
+// Clicks "Save" the way a user does, through the application's event delivery
+// (so that an error reaches the default error box), and hands the open dialog
+// to drive(). Whatever drive() leaves open is cancelled.
+bool runSaveDialog(TForm1 &form, const std::function<void(QFileDialog *)> &drive)
+{
+    bool reached = false;
+    test::whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            qWarning("the modal widget is a %s, not the save dialog", modal->metaObject()->className());
+            modal->close();
+            return;
+        }
+        reached = dialog == form.dlgSave1;
+        drive(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(form.btn9, Qt::LeftButton);
+    return reached;
+}
+
+void confirm(QFileDialog *dialog, const QString &typed)
+{
+    nameEdit(dialog)->setText(typed);
+    // QFileDialog hides its accept(); through QDialog it still checks the name.
+    static_cast<QDialog *>(dialog)->accept();
+}
+
+struct SeenBox
+{
+    QString caption;
+    QString text;
+};
+
+// Answers every message box that comes up (overwrite questions "Yes", the
+// error box "OK") and remembers each one.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Yes)
+        : m_answer(answer)
+    {
+        m_poll.callOnTimeout(this, &BoxAnswerer::poll);
+        m_poll.start(10);
+    }
+    QList<SeenBox> seen;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_last)
+            return;
+        m_last = box;
+        seen.append({box->windowTitle(), box->text()});
+        QAbstractButton *button = box->button(m_answer);
+        if (!button)
+            button = box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+        else
+            box->close();
+    }
+
+    QTimer m_poll;
+    QPointer<QMessageBox> m_last;
+    QMessageBox::StandardButton m_answer;
+};
+
+QString cannotCreate(const QString &fullPath, const char *description)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath, QString::fromUtf8(description));
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+public:
+    // In the copy of this program started by shortWriteKeepsThePreviousFile:
+    // write under a 16-byte file size limit and print the error.
+    static void initMain()
+    {
+        const QByteArray target = qgetenv(shortWriteVariable);
+        if (target.isEmpty())
+            return;
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            std::exit(4);
+        try {
+            writeFontList(QString::fromLocal8Bit(target), {"Arial", "Default", "Trebuchet MS"});
+        } catch (const std::runtime_error &e) {
+            std::fputs(e.what(), stdout);
+            std::exit(0);
+        }
+        std::exit(3);
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void savesTheCatalogueNotTheList();
+    void dialogSettings();
+    void cancelWritesNothing();
+    void defaultSuffix_data();
+    void defaultSuffix();
+    void overwriteAsksFirst_data();
+    void overwriteAsksFirst();
+    void nextRunOffersTheLastConfirmedName();
+    void windowDimsWhileTheDialogIsOpen();
+    void fileModes();
+    void creationFailures_data();
+    void creationFailures();
+    void unwritableFolderShowsTheErrorAndCarriesOn_data();
+    void unwritableFolderShowsTheErrorAndCarriesOn();
+    void shortWriteKeepsThePreviousFile();
+    void nonAsciiFamilyIsWrittenAsUtf8();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestExport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    resolveApplicationFont();
+    // A stray close must not end the test program.
+    setProcessEndHook([](int) {});
+    QCOMPARE(screenFonts().names(), QStringList({"Arial", "Default", "Trebuchet MS"}));
+}
+
+void TestExport::cleanupTestCase()
+{
+    setProcessEndHook({});
+}
+
+void TestExport::savesTheCatalogueNotTheList()
+{
+    auto form = makeForm();
+    // What the list shows is not what gets saved.
+    delete form->lst1->takeItem(0);
+    form->lst1->addItem(QStringLiteral("Shown Only"));
+    const QString path = m_dir.filePath(QStringLiteral("catalogue.txt"));
+
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
+    QCOMPARE(readAll(path), twoFamilies);
+    QCOMPARE(QFileInfo(path).size(), 30);
+}
+
+void TestExport::dialogSettings()
+{
+    auto form = makeForm();
+    form->dlgSave1->setWindowTitle(QStringLiteral("Something else"));
+    QRect frame;
+    QRect screen;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Fonts List..."));
+        QCOMPARE(nameEdit(dialog)->text(), QStringLiteral("Fonts"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Text Document (.txt) (*.txt)")});
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(types->count(), 1);
+        QCOMPARE(types->currentText(), QStringLiteral("Text Document (.txt)"));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+        QVERIFY(dialog->isSizeGripEnabled());
+        QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+        frame = dialog->frameGeometry();
+        screen = dialog->screen()->geometry();
+    }));
+    // Centred across, a third of the way down.
+    QVERIFY(qAbs(frame.x() - (screen.x() + (screen.width() - frame.width()) / 2)) <= 1);
+    QVERIFY(qAbs(frame.y() - (screen.y() + (screen.height() - frame.height()) / 3)) <= 1);
+}
+
+void TestExport::cancelWritesNothing()
+{
+    auto form = makeForm();
+    QTemporaryDir dir;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+        nameEdit(dialog)->setText(dir.filePath(QStringLiteral("Fonts")));
+        dialog->reject();
+    }));
+    QCOMPARE(entries(dir.path()), QStringList());
+}
+
+void TestExport::defaultSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no extension") << "List" << "List.txt";
+    QTest::newRow("with extension") << "List.txt" << "List.txt";
+    QTest::newRow("non-ASCII name") << QString::fromUtf8("Schriftenübersicht") << QString::fromUtf8("Schriftenübersicht.txt");
+}
+
+void TestExport::defaultSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    auto form = makeForm();
+    QTemporaryDir dir;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, dir.filePath(typed)); }));
+    QCOMPARE(entries(dir.path()), QStringList{saved});
+    QCOMPARE(readAll(dir.filePath(saved)), twoFamilies);
+}
+
+void TestExport::overwriteAsksFirst_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no returns to the dialog") << false;
+}
+
+void TestExport::overwriteAsksFirst()
+{
+    QFETCH(bool, replace);
+    auto form = makeForm();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    QVERIFY(writeBytes(path, previousBytes));
+
+    bool asked = false;
+    bool backInDialog = false;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+        test::whenModalOtherThan(dialog, [&](QWidget *modal) {
+            auto *question = qobject_cast<QMessageBox *>(modal);
+            if (!question) {
+                modal->close();
+                return;
+            }
+            asked = question->text().contains(QStringLiteral("Fonts.txt"));
+            question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        // Without the extension: the question is about the name that will be written.
+        confirm(dialog, dir.filePath(QStringLiteral("Fonts")));
+        backInDialog = dialog->isVisible();
+        QCOMPARE(readAll(path), previousBytes);
+    }));
+    QVERIFY(asked);
+    QCOMPARE(backInDialog, !replace);
+    QCOMPARE(readAll(path), replace ? twoFamilies : previousBytes);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
+}
+
+void TestExport::nextRunOffersTheLastConfirmedName()
+{
+    auto form = makeForm();
+    QTemporaryDir dir;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, dir.filePath(QStringLiteral("Mine"))); }));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Mine.txt"))));
+
+    // A name typed and then cancelled is not remembered.
+    for (int run = 0; run < 2; ++run) {
+        QString offered;
+        QString folder;
+        QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+            offered = nameEdit(dialog)->text();
+            folder = dialog->directory().absolutePath();
+            nameEdit(dialog)->setText(QStringLiteral("Other"));
+            dialog->reject();
+        }));
+        QCOMPARE(offered, QStringLiteral("Mine.txt"));
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    }
+}
+
+void TestExport::windowDimsWhileTheDialogIsOpen()
+{
+    auto form = makeForm();
+    int lowest = 255;
+    int whileOpen = -1;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+        // Until the dim is over: closed earlier, its next tick would stop the
+        // fade-in that the close starts (the dim stops the fade-in).
+        const bool dimmed = QTest::qWaitFor(
+            [&] {
+                lowest = qMin(lowest, int(form->alphaBlendValue()));
+                return !form->tmr3->isActive();
+            },
+            5000);
+        whileOpen = dimmed ? form->alphaBlendValue() : -1;
+        dialog->reject();
+    }));
+    QCOMPARE(whileOpen, 80);
+    QCOMPARE(lowest, 80);
+    QTRY_COMPARE_WITH_TIMEOUT(int(form->alphaBlendValue()), 255, 5000);
+    QTRY_VERIFY(!form->tmr2->isActive() && !form->tmr3->isActive());
+    QCOMPARE(int(form->alphaBlendValue()), 255);
+}
+
+void TestExport::fileModes()
+{
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    const QString kept = dir.filePath(QStringLiteral("kept.txt"));
+    QVERIFY(writeBytes(kept, previousBytes));
+    ::chmod(QFile::encodeName(kept).constData(), 0640);
+    writeFontList(fresh, screenFonts().names());
+    writeFontList(kept, screenFonts().names());
+    ::umask(oldMask);
+
+    // Like any newly created file, not the private mode of a temporary one.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0644);
+    QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0640);
+    QCOMPARE(readAll(kept), twoFamilies);
+}
+
+void TestExport::creationFailures_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("fullPath");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("missing folder") << "missing/Fonts.txt" << "missing/Fonts.txt" << "No such file or directory";
+    QTest::newRow("name of a folder") << "folder" << "folder" << "Is a directory";
+    QTest::newRow("relative path is reported in full") << "./missing/../missing/x.txt" << "missing/x.txt"
+                                                       << "No such file or directory";
+}
+
+void TestExport::creationFailures()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, fullPath);
+    QFETCH(QString, description);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    QString message;
+    try {
+        writeFontList(typed, screenFonts().names());
+    } catch (const std::runtime_error &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    QDir::setCurrent(oldCurrent);
+    QCOMPARE(message, cannotCreate(QDir(dir.path()).absoluteFilePath(fullPath), description.toUtf8().constData()));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("folder")});
+    QCOMPARE(entries(dir.filePath(QStringLiteral("folder"))), QStringList());
+}
+
+void TestExport::unwritableFolderShowsTheErrorAndCarriesOn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("new file") << "Fonts.txt";
+    QTest::newRow("existing file") << "Old.txt";
+}
+
+// From the click on "Save" to the default error box, as a user for whom
+// folder permissions apply.
+void TestExport::unwritableFolderShowsTheErrorAndCarriesOn()
+{
+    if (::geteuid() == 0) {
+        // Root writes anywhere: run this very test again in a copy of the program as "nobody".
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root, and there is no user \"nobody\" or no setpriv to drop to");
+        const QStringList asNobody{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                   QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString manifest = test::fixturePoolDir() + QStringLiteral("/manifest.txt");
+        if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"), self,
+                                                                           QStringLiteral("-a"), QStringLiteral("-r"), manifest})
+            != 0)
+            QSKIP("running as root, and \"nobody\" cannot reach the test program or the fixture fonts");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    asNobody + QStringList{self, QStringLiteral("-maxwarnings"), QStringLiteral("0"),
+                                           QStringLiteral("unwritableFolderShowsTheErrorAndCarriesOn:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestExport::unwritableFolderShowsTheErrorAndCarriesOn"), output.constData());
+        return;
+    }
+
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(writeBytes(locked + QStringLiteral("/Old.txt"), previousBytes));
+    QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0555) == 0);
+    if (QFileInfo(locked).isWritable())
+        QSKIP("this user can write into a read-only folder");
+
+    auto form = makeForm();
+    BoxAnswerer answerer;
+    const QString path = locked + QLatin1Char('/') + name;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
+    const SeenBox error = answerer.seen.value(answerer.seen.size() - 1);
+    QCOMPARE(error.caption, QStringLiteral("Font Browser"));
+    QCOMPARE(error.text, cannotCreate(path, "Permission denied") + QLatin1Char('.'));
+    QCOMPARE(entries(locked), QStringList{QStringLiteral("Old.txt")});
+    QCOMPARE(readAll(locked + QStringLiteral("/Old.txt")), previousBytes);
+
+    // The program carries on: the next save works.
+    const QString elsewhere = dir.filePath(QStringLiteral("Fonts.txt"));
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, elsewhere); }));
+    QCOMPARE(readAll(elsewhere), twoFamilies);
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+void TestExport::shortWriteKeepsThePreviousFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    QVERIFY(writeBytes(path, previousBytes));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(shortWriteVariable), path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    // Killed by SIGXFSZ would be a crash here: the limit must come back as an error.
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArrayLiteral("Stream write error"));
+    QCOMPARE(readAll(path), previousBytes);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
+}
+
+void TestExport::nonAsciiFamilyIsWrittenAsUtf8()
+{
+    const QStringList files = test::fixturePoolFiles(QString::fromUtf8("Zürich Grotesk"));
+    QCOMPARE(files.size(), 1);
+    const QString installed = test::fixtureFontDir() + QLatin1Char('/') + QFileInfo(files.first()).fileName();
+    QVERIFY(QFile::copy(files.first(), installed));
+    FontChangeWatcher watcher;
+    watcher.announceFontChange();
+    const auto uninstall = qScopeGuard([&] {
+        QFile::remove(installed);
+        watcher.announceFontChange();
+    });
+    QCOMPARE(screenFonts().names().size(), 4);
+
+    auto form = makeForm();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
+    QCOMPARE(readAll(path), twoFamilies + QByteArrayLiteral("Z\xC3\xBCrich Grotesk\r\n"));
+}
+
+ORVANE_TEST_MAIN_BODY(orvane::Application, TestExport, "Arial", "Trebuchet MS")
+
+#include "tst_export.moc"

@@ -1,0 +1,49 @@
+#!/bin/bash
+# "Save" with a real window manager: the dialog comes up centred across the
+# screen a third of the way down, the main window dims behind it and comes
+# back afterwards, and a name typed without extension is saved as .txt.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+x11_require xwininfo
+[ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
+x11_use_fixture_fonts "Arial" "Trebuchet MS"
+x11_start
+
+x11_launch "$ORVANE_BIN"
+main=$(x11_wait_window '^Orvane Font Browser$' 30) || fail "the main window never appeared"
+x11_wait_opacity "$main" 255 10 || fail "the start-up fade did not finish"
+
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
+dialog=$(x11_wait_window '^Save Fonts List\.\.\.$' 10) || fail "no save dialog after Alt+S"
+x11_wait_opacity "$main" 80 10 || fail "the main window did not dim behind the dialog"
+
+# Where the window manager shows it, frame included.
+sleep 0.3
+frame=$(x11__parent_of "$dialog")
+root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+while [ -n "$frame" ] && [ "$(x11__parent_of "$frame")" != "$root" ]; do
+    frame=$(x11__parent_of "$frame")
+done
+read -r x y w h < <(xwininfo -id "$frame" |
+    awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF}
+         END{print x, y, w, h}')
+want_x=$(((1280 - w) / 2))
+want_y=$(((1024 - h) / 3))
+echo "dialog frame ${w}x${h} at $x,$y; centred and a third down is $want_x,$want_y"
+[ $((x - want_x)) -le 2 ] && [ $((want_x - x)) -le 2 ] || fail "dialog at x=$x, expected $want_x"
+[ $((y - want_y)) -le 2 ] && [ $((want_y - y)) -le 2 ] || fail "dialog at y=$y, expected $want_y"
+
+# The name field has the focus; replace its text and confirm.
+out="$X11_TMP/saved"
+mkdir -p "$out"
+xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a type --delay 20 "$out/list"
+xdotool key --clearmodifiers Return
+for _ in $(seq 50); do
+    [ -s "$out/list.txt" ] && break
+    sleep 0.1
+done
+[ -f "$out/list.txt" ] || fail "nothing saved: $(ls -A "$out")"
+expected=$(printf 'Arial\r\nDefault\r\nTrebuchet MS\r\n' | od -An -tx1)
+[ "$(od -An -tx1 "$out/list.txt")" = "$expected" ] || fail "unexpected file: $(od -c "$out/list.txt")"
+x11_wait_opacity "$main" 255 10 || fail "the main window stayed dim after the dialog closed"
+echo "saved $(stat -c %s "$out/list.txt") bytes; window back at 255"
