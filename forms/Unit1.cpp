@@ -396,13 +396,15 @@ void TForm1::btn2Click()
 void TForm1::btn9Click()
 {
     dlgSave1->setWindowTitle(QStringLiteral("Save Fonts List..."));
+    // A name typed into a cancelled dialog is not offered again.
+    dlgSave1->selectFile(m_lastListFile);
     if (dlgSave1->exec() != QDialog::Accepted)
         return;
     const QStringList chosen = dlgSave1->selectedFiles();
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
-    dlgSave1->selectFile(path);
+    m_lastListFile = path;
     orvane::writeFontList(path, orvane::screenFonts().names());
 }
 
@@ -413,8 +415,20 @@ void TForm1::placeSaveDialog()
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize size = dlgSave1->frameGeometry().size();
-    dlgSave1->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+    QRect frame = dlgSave1->frameGeometry();
+    QPoint clientOffset;
+    // Before its first showing the dialog has no frame yet, and the window manager
+    // puts its client area where it is asked to. The main window's frame, from the
+    // same window manager, is the best guess of the frame to come.
+    if (frame == dlgSave1->geometry()) {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        frame = frame.marginsAdded({inner.left() - outer.left(), inner.top() - outer.top(),
+                                    outer.right() - inner.right(), outer.bottom() - inner.bottom()});
+        clientOffset = inner.topLeft() - outer.topLeft();
+    }
+    dlgSave1->move(area.x() + (area.width() - frame.width()) / 2 + clientOffset.x(),
+                   area.y() + (area.height() - frame.height()) / 3 + clientOffset.y());
 }
 
 void TForm1::tmr1Timer()

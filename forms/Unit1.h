@@ -107,6 +107,7 @@ private:
     void placeSaveDialog();
 
     quint8 m_alphaBlendValue = 0;
+    QString m_lastListFile = QStringLiteral("Fonts");
 };
 
 extern TForm1 *Form1;
