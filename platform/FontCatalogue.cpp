@@ -1,5 +1,7 @@
 #include "FontCatalogue.h"
 
+#include "FontconfigSetup.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <QLocale>
@@ -38,6 +40,16 @@ void FontCatalogue::invalidate()
 {
     m_built = false;
     m_names.clear();
+    m_lookup.clear();
+}
+
+bool FontCatalogue::contains(const QString &name)
+{
+    if (m_lookup.isEmpty()) {
+        const QStringList &list = names();
+        m_lookup = QSet<QString>(list.cbegin(), list.cend());
+    }
+    return m_lookup.contains(name);
 }
 
 QCollator FontCatalogue::defaultCollator()
@@ -78,11 +90,9 @@ QStringList FontCatalogue::build(const QStringList &reported, const QCollator &c
 QStringList FontCatalogue::fontconfigFamilies()
 {
     QStringList families;
-    if (!FcInit())
-        return families;
     FcPattern *pattern = FcPatternCreate();
     FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    FcFontSet *fonts = FcFontList(installedFontsConfig(), pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     if (!fonts)

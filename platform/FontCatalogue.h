@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCollator>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -20,6 +21,8 @@ public:
     int count();
     QString at(int index);
     const QStringList &names();
+    // Whether an entry is exactly this name.
+    bool contains(const QString &name);
 
     // The installed set changed: the next request enumerates again.
     void invalidate();
@@ -37,6 +40,7 @@ public:
 private:
     Source m_source;
     QStringList m_names;
+    QSet<QString> m_lookup;
     bool m_built = false;
 };
 

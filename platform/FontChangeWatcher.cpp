@@ -1,6 +1,7 @@
 #include "FontChangeWatcher.h"
 
 #include "FontCatalogue.h"
+#include "FontconfigSetup.h"
 #include "FontResolver.h"
 
 #include <fontconfig/fontconfig.h>
@@ -29,7 +30,7 @@ QString firstFontFile()
 {
     FcPattern *pattern = FcPatternCreate();
     FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    FcFontSet *fonts = FcFontList(installedFontsConfig(), pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     QString path;
@@ -65,9 +66,9 @@ QStringList FontChangeWatcher::watchedPaths() const
 
 void FontChangeWatcher::watchFontconfigPaths()
 {
-    FcInit();
-    QStringList wanted = fcStrList(FcConfigGetConfigFiles(nullptr));
-    const QStringList fontDirs = fcStrList(FcConfigGetFontDirs(nullptr));
+    FcConfig *config = installedFontsConfig();
+    QStringList wanted = fcStrList(FcConfigGetConfigFiles(config));
+    const QStringList fontDirs = fcStrList(FcConfigGetFontDirs(config));
     for (const QString &dir : fontDirs) {
         if (QFileInfo(dir).isDir()) {
             wanted.append(dir);
@@ -96,12 +97,11 @@ void FontChangeWatcher::somethingChanged()
 
 void FontChangeWatcher::announceFontChange()
 {
-    // FcConfigUptoDate compares whole seconds and misses a font copied in the
-    // same second as the last scan, so always re-read.
-    FcInitReinitialize();
+    reloadInstalledFontsConfig();
     screenFonts().invalidate();
     clearResolvedFamilies();
     reloadQtFontDatabase();
+    prepareFontDatabase();
     watchFontconfigPaths();
     Q_EMIT fontsChanged();
 }

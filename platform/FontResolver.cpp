@@ -1,6 +1,7 @@
 #include "FontResolver.h"
 
 #include "FontCatalogue.h"
+#include "FontconfigSetup.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -21,14 +22,14 @@ QHash<QString, QString> &resolved()
 
 QString fontconfigMatch(const QString &requested)
 {
-    FcInit();
+    FcConfig *config = installedFontsConfig();
     FcPattern *pattern = FcPatternCreate();
     if (!requested.isEmpty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(requested.toUtf8().constData()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern *match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     QString family;
     if (match) {
@@ -47,7 +48,10 @@ QString installedFamilyFor(const QString &requested)
     auto it = resolved().constFind(requested);
     if (it != resolved().constEnd())
         return it.value();
-    const QString family = fontconfigMatch(requested);
+    // An installed family is its own answer; only missing ones need a match,
+    // which compares against every installed font.
+    const bool installed = requested != defaultFaceName && screenFonts().contains(requested);
+    const QString family = installed ? requested : fontconfigMatch(requested);
     resolved().insert(requested, family);
     return family;
 }
@@ -66,6 +70,7 @@ QString drawingFamilyFor(const QString &catalogueName)
 
 void resolveApplicationFont()
 {
+    prepareFontDatabase();
     QFont font = QApplication::font();
     font.setFamily(installedFamilyFor(font.family()));
     QApplication::setFont(font);
