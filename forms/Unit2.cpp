@@ -1,8 +1,288 @@
 #include "Unit2.h"
 
+#include "FontResolver.h"
+#include "MemoryStatus.h"
+#include "Opacity.h"
+#include "OrvaneResources.h"
+#include "TimerPacing.h"
+#include "Unit1.h"
+#include "WindowFrame.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
 Taboutwin1 *aboutwin1 = nullptr;
+
+namespace {
+
+constexpr int clientWidth = 417;
+constexpr int collapsedHeight = 275;
+constexpr int expandedAbove = 430;
+constexpr int authorThreshold = 400;
+constexpr int heightStep = 5;
+constexpr quint8 dimmedOpacity = 80;
+constexpr quint8 opaque = 255;
+
+// A bevel draws one line at an edge of its box, not across its middle.
+void keepLineAtTop(QFrame *bevel)
+{
+    bevel->setFrameRect(QRect(0, 0, bevel->width(), 2));
+}
+
+void keepLineAtBottom(QFrame *bevel)
+{
+    bevel->setFrameRect(QRect(0, bevel->height() - 2, bevel->width(), 2));
+}
+
+} // namespace
 
 Taboutwin1::Taboutwin1(QWidget *parent)
     : QWidget(parent)
 {
+    setupUi(this);
+    createComponents();
+    orvane::resolveWidgetFonts(this);
+    connectHandlers();
+
+    // No system menu and no caption buttons: "&Ok" is the way out.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setWindowIcon(orvane::applicationIcon());
+    // Closing it must never look like closing the last window of the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedWidth(clientWidth);
+    setOuterHeight(collapsedHeight);
+    applyOpacity();
+}
+
+Taboutwin1::~Taboutwin1()
+{
+    if (aboutwin1 == this)
+        aboutwin1 = nullptr;
+}
+
+void Taboutwin1::createComponents()
+{
+    img2->setPixmap(orvane::bannerPicture());
+    img1->setPixmap(orvane::portraitPicture());
+    img1->setToolTipDuration(2500);
+    keepLineAtTop(bvl1);
+    keepLineAtBottom(bvl2);
+    for (AutoLabel *label : {lbl3, lbl4})
+        label->fitToText();
+
+    const auto timer = [this](const char *name, int interval, bool running) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        orvane::setUpTimer(t, interval, running);
+        return t;
+    };
+    tmr1 = timer("tmr1", 1, true);
+    tmr2 = timer("tmr2", 10, false);
+    tmr3 = timer("tmr3", 10, false);
+    tmr4 = timer("tmr4", 5, false);
+    tmr5 = timer("tmr5", 5, false);
+}
+
+void Taboutwin1::connectHandlers()
+{
+    connect(btn2, &QPushButton::clicked, this, &Taboutwin1::btn2Click);
+    connect(btn1, &QPushButton::clicked, this, &Taboutwin1::btn1Click);
+    connect(tmr1, &QTimer::timeout, this, &Taboutwin1::tmr1Timer);
+    connect(tmr2, &QTimer::timeout, this, &Taboutwin1::tmr2Timer);
+    connect(tmr3, &QTimer::timeout, this, &Taboutwin1::tmr3Timer);
+    connect(tmr4, &QTimer::timeout, this, &Taboutwin1::tmr4Timer);
+    connect(tmr5, &QTimer::timeout, this, &Taboutwin1::tmr5Timer);
+}
+
+void Taboutwin1::setAlphaBlend(bool on)
+{
+    m_alphaBlend = on;
+    applyOpacity();
+}
+
+void Taboutwin1::setAlphaBlendValue(quint8 value)
+{
+    m_alphaBlendValue = value;
+    applyOpacity();
+}
+
+void Taboutwin1::applyOpacity()
+{
+    orvane::applyWindowOpacity(this, m_alphaBlend ? m_alphaBlendValue : opaque);
+}
+
+// The title bar's height is known only once a window manager has framed the
+// window. Until then the main window's frame, drawn by the same window manager,
+// is the best guess; on platforms without frames it counts as nothing.
+int Taboutwin1::frameHeight() const
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return 0;
+    const int own = isVisible() ? frameGeometry().height() - geometry().height() : 0;
+    if (own > 0)
+        m_frameHeight = own;
+    else if (m_frameHeight == 0 && Form1 && Form1->isVisible())
+        return qMax(0, Form1->frameGeometry().height() - Form1->geometry().height());
+    return m_frameHeight;
+}
+
+int Taboutwin1::outerHeight() const
+{
+    return height() + frameHeight();
+}
+
+void Taboutwin1::setOuterHeight(int height)
+{
+    m_outerHeight = height;
+    applyOuterHeight();
+}
+
+// The user cannot resize the window, but its handlers can: the fixed height
+// moves with every step. The handlers step the height they set last, not the one
+// the window system reported last, which may lag a step behind.
+void Taboutwin1::applyOuterHeight()
+{
+    m_appliedFrameHeight = frameHeight();
+    setFixedHeight(qMax(1, m_outerHeight - m_appliedFrameHeight));
+}
+
+void Taboutwin1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    orvane::removeCaptionButtons(this);
+    FormShow();
+}
+
+void Taboutwin1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void Taboutwin1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    keepOuterHeight();
+}
+
+bool Taboutwin1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Qt takes the new frame into account only after this event, so look afterwards.
+    if (orvane::isFrameChangeEvent(eventType, message))
+        QMetaObject::invokeMethod(this, &Taboutwin1::keepOuterHeight, Qt::QueuedConnection);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+// A frame that turns out taller or shorter than assumed must not change the
+// outer height the handlers set.
+void Taboutwin1::keepOuterHeight()
+{
+    if (frameHeight() != m_appliedFrameHeight)
+        applyOuterHeight();
+    // Where a frame goes before it exists is up to the window manager; the first
+    // showing is centred again as soon as its own frame is known.
+    if (m_centring && m_frameHeight > 0) {
+        m_centring = false;
+        centreOnScreen();
+    }
+}
+
+void Taboutwin1::FormShow()
+{
+    if (Form1)
+        Form1->setEnabled(false);
+    setOuterHeight(collapsedHeight);
+    if (m_placed)
+        return;
+    m_placed = true;
+    m_centring = true;
+    centreOnScreen();
+}
+
+void Taboutwin1::centreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize outer(m_frameHeight > 0 ? frameGeometry().width() : width(), m_outerHeight);
+    move(screen->availableGeometry().center() - QRect(QPoint(), outer).center());
+}
+
+void Taboutwin1::FormClose()
+{
+    if (!Form1)
+        return;
+    Form1->setEnabled(true);
+    orvane::startIfStopped(Form1->tmr2);
+}
+
+void Taboutwin1::tmr1Timer()
+{
+    const orvane::MemoryStatus status = orvane::readMemoryStatus();
+    lbl3->setCaption(orvane::physicalMemoryLine(status));
+    lbl4->setCaption(orvane::virtualMemoryLine(status));
+}
+
+void Taboutwin1::btn2Click()
+{
+    btn2->setEnabled(false);
+    if (m_outerHeight > authorThreshold)
+        orvane::startIfStopped(tmr3);
+    else if (m_outerHeight < authorThreshold)
+        orvane::startIfStopped(tmr2);
+}
+
+void Taboutwin1::tmr2Timer()
+{
+    tmr3->stop();
+    setOuterHeight(m_outerHeight + heightStep);
+    if (m_outerHeight > expandedAbove) {
+        tmr2->stop();
+        m_alphaBlendValue = opaque;
+        setAlphaBlend(true);
+        orvane::startIfStopped(tmr5);
+    }
+}
+
+void Taboutwin1::tmr3Timer()
+{
+    tmr2->stop();
+    setOuterHeight(m_outerHeight - heightStep);
+    if (m_outerHeight < collapsedHeight) {
+        tmr3->stop();
+        btn2->setEnabled(true);
+    }
+}
+
+void Taboutwin1::tmr5Timer()
+{
+    tmr4->stop();
+    if (m_alphaBlendValue != dimmedOpacity) {
+        setAlphaBlendValue(orvane::opacityDown(m_alphaBlendValue));
+        return;
+    }
+    orvane::startIfStopped(tmr4);
+    tmr5->stop();
+}
+
+void Taboutwin1::tmr4Timer()
+{
+    tmr5->stop();
+    if (m_alphaBlendValue != opaque) {
+        setAlphaBlendValue(orvane::opacityUp(m_alphaBlendValue));
+        return;
+    }
+    tmr4->stop();
+    setAlphaBlend(false);
+    btn2->setEnabled(true);
+}
+
+void Taboutwin1::btn1Click()
+{
+    close();
 }

@@ -1,0 +1,82 @@
+#include "WindowFrame.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+
+// The Motif window-manager hints, as every X11 window manager still reads them.
+struct MotifWmHints
+{
+    uint32_t flags;
+    uint32_t functions;
+    uint32_t decorations;
+    int32_t inputMode;
+    uint32_t status;
+};
+
+constexpr uint32_t hintsFunctions = 1u << 0;
+constexpr uint32_t hintsDecorations = 1u << 1;
+constexpr uint32_t functionMove = 1u << 2;
+constexpr uint32_t decorBorder = 1u << 1;
+constexpr uint32_t decorTitle = 1u << 3;
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie = xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+// Qt writes these hints itself, but when a window asks for no buttons at all it
+// leaves the functions unset, which means "everything", and window managers then
+// draw a close button. So we write them again, allowing moving only. (Openbox
+// keeps its close and iconify buttons whatever the hints say; it does drop
+// resizing and maximising.)
+void removeCaptionButtons(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    static const xcb_atom_t motifHints = internAtom(connection, "_MOTIF_WM_HINTS");
+    if (motifHints == XCB_ATOM_NONE)
+        return;
+    const MotifWmHints hints{hintsFunctions | hintsDecorations, functionMove, decorBorder | decorTitle, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), motifHints, motifHints, 32, 5,
+                        &hints);
+    xcb_flush(connection);
+}
+
+bool isFrameChangeEvent(const QByteArray &eventType, void *message)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return false;
+    static const xcb_atom_t frameExtents = internAtom(connection, "_NET_FRAME_EXTENTS");
+    return reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == frameExtents;
+}
+
+} // namespace orvane

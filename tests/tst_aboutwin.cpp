@@ -1,0 +1,368 @@
+#include "FontResolver.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "testsupport.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// The offscreen platform cannot pass size constraints on, and says so on every
+// step of the slide.
+void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    defaultMessageHandler(type, context, message);
+}
+
+int recordedOpacity(const QWidget *window)
+{
+    return window->property("orvaneOpacity").toInt();
+}
+
+QStringList lines(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestAboutWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void frameAtCreation();
+    void componentPlaces_data();
+    void componentPlaces();
+    void contentAndTabOrder();
+    void memoryLinesFilledBeforeFirstShow();
+    void showingDimsAndDisablesTheMainWindow();
+    void authorSlidesOpenBlinksThenSlidesShut();
+    void authorDecidesByHeight_data();
+    void authorDecidesByHeight();
+    void newShowingCollapsesAndKeepsThePlace();
+
+private:
+    // Drives an animation by its tick handler until its timer stops; returns the ticks.
+    int runToEnd(QTimer *timer, void (Taboutwin1::*tick)(), QList<int> *heights = nullptr);
+    // Shows the About window from the main window and lets the dim finish.
+    void openAbout();
+
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<Taboutwin1> m_about;
+};
+
+void TestAboutWindow::initTestCase()
+{
+    defaultMessageHandler = qInstallMessageHandler(dropSizeHintWarnings);
+    orvane::resolveApplicationFont();
+}
+
+void TestAboutWindow::init()
+{
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    // The main window as it stands after its start-up fade-in.
+    m_form->tmr2->stop();
+    m_form->setAlphaBlendValue(255);
+    m_about = std::make_unique<Taboutwin1>();
+    aboutwin1 = m_about.get();
+}
+
+void TestAboutWindow::cleanup()
+{
+    m_about.reset();
+    m_form.reset();
+    QCOMPARE(aboutwin1, nullptr);
+    QCOMPARE(Form1, nullptr);
+}
+
+int TestAboutWindow::runToEnd(QTimer *timer, void (Taboutwin1::*tick)(), QList<int> *heights)
+{
+    int ticks = 0;
+    while (timer->isActive() && ticks < 1000) {
+        (m_about.get()->*tick)();
+        ++ticks;
+        if (heights)
+            heights->append(m_about->outerHeight());
+    }
+    return ticks;
+}
+
+void TestAboutWindow::openAbout()
+{
+    m_form->btn1Click();
+    while (m_form->tmr3->isActive())
+        m_form->tmr3Timer();
+}
+
+void TestAboutWindow::frameAtCreation()
+{
+    Taboutwin1 &about = *m_about;
+    QVERIFY(!about.isVisible());
+    QVERIFY(about.isWindow());
+    QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+
+    const Qt::WindowFlags flags = about.windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QCOMPARE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
+                      Qt::WindowContextHelpButtonHint),
+             Qt::WindowFlags());
+
+    QCOMPARE(about.minimumWidth(), 417);
+    QCOMPARE(about.maximumWidth(), 417);
+    QCOMPARE(about.minimumHeight(), about.maximumHeight());
+    QCOMPARE(about.outerHeight(), 275);
+    QVERIFY(!about.windowIcon().isNull());
+
+    QVERIFY(!about.alphaBlend());
+    QCOMPARE(about.alphaBlendValue(), quint8(255));
+    QCOMPARE(recordedOpacity(&about), 255);
+
+    QVERIFY(about.tmr1->isActive());
+    for (QTimer *t : {about.tmr2, about.tmr3, about.tmr4, about.tmr5})
+        QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
+    QCOMPARE(about.tmr2->interval(), 10);
+    QCOMPARE(about.tmr4->interval(), 10);
+}
+
+void TestAboutWindow::componentPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("img2 banner") << "img2" << QRect(0, 0, 417, 81);
+    QTest::newRow("bvl1") << "bvl1" << QRect(16, 72, 393, 17);
+    QTest::newRow("mmo1") << "mmo1" << QRect(16, 88, 393, 89);
+    QTest::newRow("btn2 Author") << "btn2" << QRect(224, 208, 89, 25);
+    QTest::newRow("btn1 Ok") << "btn1" << QRect(320, 208, 89, 25);
+    QTest::newRow("bvl2") << "bvl2" << QRect(8, 240, 401, 9);
+    QTest::newRow("img1 portrait") << "img1" << QRect(8, 264, 97, 129);
+    QTest::newRow("mmo2") << "mmo2" << QRect(112, 264, 297, 129);
+}
+
+void TestAboutWindow::componentPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    auto *widget = m_about->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+}
+
+void TestAboutWindow::contentAndTabOrder()
+{
+    Taboutwin1 &about = *m_about;
+    QCOMPARE(about.lbl3->caption(), QStringLiteral("Loading..."));
+    QCOMPARE(about.lbl4->caption(), QStringLiteral("Loading..."));
+    QCOMPARE(about.lbl3->pos(), QPoint(16, 192));
+    QCOMPARE(about.lbl4->pos(), QPoint(16, 216));
+    QCOMPARE(about.btn2->text(), QStringLiteral("&Author"));
+    QCOMPARE(about.btn1->text(), QStringLiteral("&Ok"));
+
+    QCOMPARE(about.img2->pixmap().size(), QSize(417, 81));
+    QVERIFY(!about.img1->pixmap().isNull());
+    QVERIFY(about.img1->hasScaledContents());
+    QVERIFY(!about.img1->toolTip().isEmpty());
+
+    const QStringList product = lines(about.mmo1);
+    QCOMPARE(product.size(), 9);
+    QCOMPARE(product.first(), QStringLiteral("Orvane Font Browser 1.0 beta."));
+    for (int empty : {1, 4, 6})
+        QVERIFY2(product.at(empty).isEmpty(), qPrintable(product.at(empty)));
+    const QStringList author = lines(about.mmo2);
+    QCOMPARE(author.size(), 6);
+    QVERIFY(author.at(2).isEmpty());
+    for (const QPlainTextEdit *memo : {about.mmo1, about.mmo2}) {
+        QVERIFY(memo->isReadOnly());
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    const QList<QWidget *> expected{about.mmo1, about.btn1, about.btn2, about.mmo2};
+    QList<QWidget *> chain;
+    QWidget *w = about.mmo1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain.append(w);
+        w = w->nextInFocusChain();
+    } while (w != about.mmo1 && chain.size() < 10);
+    QCOMPARE(chain, expected);
+}
+
+void TestAboutWindow::memoryLinesFilledBeforeFirstShow()
+{
+    // Only the readout timer's own ticks fill them: nothing else runs here.
+    const QRegularExpression physical(QStringLiteral("^Available Physical Memory : \\d*/\\d+ MB$"));
+    const QRegularExpression virtualLine(QStringLiteral("^Available Virual Memory : \\d*/\\d+ MB$"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_about->lbl4->caption() != QStringLiteral("Loading..."), 2000);
+    QVERIFY2(physical.match(m_about->lbl3->caption()).hasMatch(), qPrintable(m_about->lbl3->caption()));
+    QVERIFY2(virtualLine.match(m_about->lbl4->caption()).hasMatch(), qPrintable(m_about->lbl4->caption()));
+    QVERIFY(!m_about->isVisible());
+    QVERIFY(m_about->tmr1->isActive());
+
+    // The labels fit their lines, whatever length the figures give them.
+    QCOMPARE(m_about->lbl3->size(), m_about->lbl3->sizeHint());
+    QVERIFY(m_about->lbl3->width() > 47);
+}
+
+void TestAboutWindow::showingDimsAndDisablesTheMainWindow()
+{
+    m_form->btn1Click();
+    QVERIFY(m_about->isVisible());
+    QVERIFY(!m_form->isEnabled());
+    QCOMPARE(m_about->outerHeight(), 275);
+    QVERIFY(m_form->tmr3->isActive());
+
+    int ticks = 0;
+    while (m_form->tmr3->isActive() && ticks < 1000) {
+        m_form->tmr3Timer();
+        ++ticks;
+    }
+    QCOMPARE(m_form->alphaBlendValue(), quint8(80));
+    QCOMPARE(ticks, 35 + 1);
+
+    QPointer<Taboutwin1> about = m_about.get();
+    m_about->btn1->click();
+    QVERIFY(about);
+    QVERIFY(!m_about->isVisible());
+    QVERIFY(m_form->isEnabled());
+    QVERIFY(m_form->tmr2->isActive());
+    ticks = 0;
+    while (m_form->tmr2->isActive() && ticks < 1000) {
+        m_form->tmr2Timer();
+        ++ticks;
+    }
+    QCOMPARE(m_form->alphaBlendValue(), quint8(255));
+    QCOMPARE(ticks, 35 + 1);
+}
+
+void TestAboutWindow::authorSlidesOpenBlinksThenSlidesShut()
+{
+    openAbout();
+    Taboutwin1 &about = *m_about;
+
+    about.btn2->click();
+    QVERIFY(!about.btn2->isEnabled());
+    QVERIFY(about.tmr2->isActive());
+    QList<int> heights;
+    QCOMPARE(runToEnd(about.tmr2, &Taboutwin1::tmr2Timer, &heights), 32);
+    for (int i = 0; i < heights.size(); ++i)
+        QCOMPARE(heights.at(i), 280 + 5 * i);
+    QCOMPARE(about.outerHeight(), 435);
+    QVERIFY(about.mmo2->geometry().bottom() < about.height());
+
+    // The blink: alpha blending on, down to 80, back up, then opaque and usable again.
+    QVERIFY(about.alphaBlend());
+    QVERIFY(about.tmr5->isActive());
+    QVERIFY(!about.btn2->isEnabled());
+    QList<int> shown;
+    int ticks = 0;
+    while ((about.tmr5->isActive() || about.tmr4->isActive()) && ticks < 1000) {
+        if (about.tmr5->isActive())
+            about.tmr5Timer();
+        else
+            about.tmr4Timer();
+        ++ticks;
+        if (about.tmr4->isActive() || about.tmr5->isActive())
+            QVERIFY(!about.btn2->isEnabled());
+        if (shown.isEmpty() || shown.last() != recordedOpacity(&about))
+            shown.append(recordedOpacity(&about));
+    }
+    QCOMPARE(ticks, 35 + 1 + 35 + 1);
+    QCOMPARE(shown.size(), 35 + 35);
+    QCOMPARE(*std::min_element(shown.cbegin(), shown.cend()), 80);
+    QCOMPARE(shown.last(), 255);
+    QVERIFY(!about.alphaBlend());
+    QVERIFY(about.btn2->isEnabled());
+    QCOMPARE(about.outerHeight(), 435);
+
+    // Shut again: down to the first height below 275, usable at once, no blink.
+    about.btn2->click();
+    QVERIFY(about.tmr3->isActive());
+    heights.clear();
+    QCOMPARE(runToEnd(about.tmr3, &Taboutwin1::tmr3Timer, &heights), 33);
+    QCOMPARE(heights.first(), 430);
+    QCOMPARE(about.outerHeight(), 270);
+    QVERIFY(about.btn2->isEnabled());
+    QVERIFY(!about.tmr5->isActive());
+    QVERIFY(!about.alphaBlend());
+
+    // And open from 270.
+    about.btn2->click();
+    QCOMPARE(runToEnd(about.tmr2, &Taboutwin1::tmr2Timer), 33);
+    QCOMPARE(about.outerHeight(), 435);
+}
+
+void TestAboutWindow::authorDecidesByHeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("expands");
+    QTest::addColumn<bool>("collapses");
+    QTest::newRow("collapsed 275") << 275 << true << false;
+    QTest::newRow("collapsed 270") << 270 << true << false;
+    QTest::newRow("below 400") << 395 << true << false;
+    QTest::newRow("exactly 400 starts nothing") << 400 << false << false;
+    QTest::newRow("above 400") << 405 << false << true;
+    QTest::newRow("expanded 435") << 435 << false << true;
+}
+
+void TestAboutWindow::authorDecidesByHeight()
+{
+    QFETCH(int, height);
+    QFETCH(bool, expands);
+    QFETCH(bool, collapses);
+    openAbout();
+    m_about->setOuterHeight(height);
+    QCOMPARE(m_about->outerHeight(), height);
+    m_about->btn2Click();
+    QVERIFY(!m_about->btn2->isEnabled());
+    QCOMPARE(m_about->tmr2->isActive(), expands);
+    QCOMPARE(m_about->tmr3->isActive(), collapses);
+}
+
+void TestAboutWindow::newShowingCollapsesAndKeepsThePlace()
+{
+    openAbout();
+    Taboutwin1 &about = *m_about;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = QRect(about.pos(), QSize(about.width(), about.outerHeight())).center();
+    QVERIFY2(qAbs(centre.x() - screen.center().x()) <= 1 && qAbs(centre.y() - screen.center().y()) <= 1,
+             qPrintable(QStringLiteral("centre %1,%2").arg(centre.x()).arg(centre.y())));
+
+    about.btn2Click();
+    runToEnd(about.tmr2, &Taboutwin1::tmr2Timer);
+    QCOMPARE(about.outerHeight(), 435);
+    about.move(40, 30);
+    const QPoint place = about.pos();
+
+    about.btn1Click();
+    QVERIFY(!about.isVisible());
+    QCOMPARE(about.outerHeight(), 435);
+
+    m_form->btn1Click();
+    QVERIFY(about.isVisible());
+    QCOMPARE(about.outerHeight(), 275);
+    QCOMPARE(about.pos(), place);
+    QVERIFY(!m_form->isEnabled());
+}
+
+ORVANE_TEST_MAIN(TestAboutWindow)
+
+#include "tst_aboutwin.moc"

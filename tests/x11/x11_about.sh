@@ -1,0 +1,124 @@
+#!/bin/bash
+# The About window in a real window manager: moving only, above the main
+# window, the main window dimmed to 80 while it is open, the outer height
+# (title bar included) 275 collapsed and 435 expanded, and back to 275 when
+# shown again at the same place. With ORVANE_SCREENSHOT_DIR set, the expanded
+# window is saved there as about-expanded.png.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+[ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
+x11_require wmctrl xwininfo import
+x11_use_fixture_fonts
+x11_start
+
+x11_launch "$ORVANE_BIN"
+main=$(x11_wait_window '^Orvane Font Browser$' 30) || fail "the main window never appeared"
+x11_wait_opacity "$main" 255 20 || fail "the main window did not fade in"
+
+# Client geometry of a window: "x y width height" on the root.
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Height of the window with its frame: client height plus the frame's top and bottom.
+outer_height() {
+    local extents h
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
+    [ -n "$extents" ] || return 1
+    h=$(client_geometry "$1" | awk '{print $4}')
+    echo $((h + $(echo "$extents" | cut -d, -f3) + $(echo "$extents" | cut -d, -f4)))
+}
+
+wait_outer_height() {
+    local wid=$1 want=$2 deadline=$((SECONDS + ${3:-10})) now
+    while :; do
+        now=$(outer_height "$wid")
+        [ "$now" = "$want" ] && return 0
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "outer height of $wid is $now, waited for $want" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+click_in() {
+    # click_in WID X Y: a real click at client coordinates of the window.
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+open_about() {
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool key "$@"
+}
+
+# Into the page control (the slider is the next tab stop after the font list),
+# on to its third page, "About", then its button by the mnemonic.
+open_about Tab ctrl+Tab ctrl+Tab alt+o
+about=$(x11_wait_window '^About$' 10) || fail "the About window never appeared"
+
+name=$(xprop -id "$about" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"$/\1/p')
+[ "$name" = "About" ] || fail "the caption reads \"$name\""
+xprop -id "$about" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the About window does not stay on top"
+# No caption buttons: the window may be moved and nothing else. Openbox keeps its
+# close and iconify buttons whatever a window asks for, so the request itself is
+# checked, and what openbox does honour: no resizing, no maximising.
+hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')
+[ "$hints" = "0x3, 0x4, 0xa, 0x0, 0x0" ] || fail "the About window asks for more than moving: $hints"
+actions=$(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS)
+echo "$actions" | grep -q _NET_WM_ACTION_MOVE || fail "openbox does not manage the About window: $actions"
+for action in RESIZE MAXIMIZE_VERT MAXIMIZE_HORZ; do
+    echo "$actions" | grep -q "_NET_WM_ACTION_$action\b" && fail "the About window allows $action: $actions"
+done
+
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',')
+main_at=$(echo "$stacking" | tr ' ' '\n' | grep -n -i "$(printf '0x%x' "$main")$" | cut -d: -f1)
+about_at=$(echo "$stacking" | tr ' ' '\n' | grep -n -i "$(printf '0x%x' "$about")$" | cut -d: -f1)
+[ -n "$main_at" ] && [ -n "$about_at" ] && [ "$about_at" -gt "$main_at" ] ||
+    fail "the About window is not above the main window: $stacking"
+
+x11_wait_opacity "$main" 80 10 || fail "the main window was not dimmed"
+wait_outer_height "$about" 275 || fail "the About window does not open 275 high"
+read -r ax ay aw _ < <(client_geometry "$about")
+[ "$aw" = 417 ] || fail "the About window is $aw wide"
+# Centred on the screen (1280 x 1024), frame included, give or take the border.
+extents=$(xprop -id "$about" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
+left=$(echo "$extents" | cut -d, -f1)
+top=$(echo "$extents" | cut -d, -f3)
+centre_x=$((ax - left + (417 + 2 * left) / 2))
+centre_y=$((ay - top + 275 / 2))
+[ $((centre_x - 640)) -le 3 ] && [ $((640 - centre_x)) -le 3 ] &&
+    [ $((centre_y - 512)) -le 3 ] && [ $((512 - centre_y)) -le 3 ] ||
+    fail "the About window is not centred: frame centre $centre_x,$centre_y"
+
+# "&Author": slides open, blinks, and the author panel shows.
+click_in "$about" 268 220
+wait_outer_height "$about" 435 10 || fail "the About window did not slide open"
+sleep 1.5
+x11_screenshot "$X11_TMP/about-expanded.png"
+if [ -n "${ORVANE_SCREENSHOT_DIR:-}" ]; then
+    read -r ax ay aw ah < <(client_geometry "$about")
+    import -display "$DISPLAY" -window root -crop "$((aw + 2 * left))x$((ah + top + left))+$((ax - left))+$((ay - top))" \
+        "$ORVANE_SCREENSHOT_DIR/about-expanded.png"
+fi
+
+# Moved by the user, closed expanded: the next showing is collapsed, at that place.
+xdotool windowmove "$about" 100 80
+sleep 0.5
+read -r moved_x moved_y _ _ < <(client_geometry "$about")
+click_in "$about" 364 220
+x11__wait_for 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^About$')\" ]" ||
+    fail "\"&Ok\" did not close the About window"
+x11_wait_opacity "$main" 255 10 || fail "the main window did not fade back in"
+
+open_about alt+o
+about=$(x11_wait_window '^About$' 10) || fail "the About window did not show again"
+x11_wait_opacity "$main" 80 10 || fail "the main window was not dimmed the second time"
+wait_outer_height "$about" 275 || fail "the second showing is not 275 high"
+read -r again_x again_y _ _ < <(client_geometry "$about")
+[ "$again_x,$again_y" = "$moved_x,$moved_y" ] ||
+    fail "the About window moved from $moved_x,$moved_y to $again_x,$again_y"
+click_in "$about" 364 220
+x11_wait_opacity "$main" 255 10 || fail "the main window did not fade back in the second time"
+echo "about window ok on $DISPLAY"
