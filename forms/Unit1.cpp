@@ -40,6 +40,8 @@ int glyphPoints = 48;
 // The slider position the change handler last ran for, so that a scroll
 // notification and the value change it causes run the handler once.
 int lastSliderPosition = 24;
+// The second of the day the clock last showed.
+int lastClockSecond = -1;
 
 const QString defaultSampleTexts[] = {
     QStringLiteral("This is Normal Text"),
@@ -107,6 +109,7 @@ TForm1::TForm1(QWidget *parent)
     // not from whatever an earlier window left behind.
     glyphPoints = 48;
     lastSliderPosition = trckbr1->value();
+    lastClockSecond = -1;
     createComponents();
     orvane::resolveWidgetFonts(this);
     connectHandlers();
@@ -275,8 +278,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 bool TForm1::event(QEvent *event)
 {
     // The clock follows a change of the regional settings.
-    if (event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LocaleChange) {
+        lastClockSecond = -1;
         tmr1Timer();
+    }
     return QWidget::event(event);
 }
 
@@ -437,7 +442,13 @@ void TForm1::tmr1Timer()
     AutoLabel *const samples[] = {lbl7, lbl1, lbl4, lbl5};
     for (int i = 0; i < 4; ++i)
         samples[i]->setCaption(text.isEmpty() ? defaultSampleTexts[i] : text);
-    lbl16->setCaption(orvane::formatLongTime(QTime::currentTime(), QLocale::system()));
+    // The clock shows seconds: between two of them there is nothing to format.
+    const QTime now = QTime::currentTime();
+    const int second = now.msecsSinceStartOfDay() / 1000;
+    if (second != lastClockSecond) {
+        lastClockSecond = second;
+        lbl16->setCaption(orvane::formatLongTime(now, QLocale::system()));
+    }
 }
 
 void TForm1::trckbr1Change()

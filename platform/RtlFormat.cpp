@@ -233,7 +233,15 @@ QString formatLongTime(const QTime &time, const QLocale &locale)
 {
     if (!time.isValid())
         return QString();
-    const TimeLayout layout = timeLayout(locale);
+    // The clock asks a hundred times a second; the locale's layout only
+    // changes with the locale.
+    static QLocale cachedLocale = QLocale::c();
+    static TimeLayout cachedLayout = timeLayout(cachedLocale);
+    if (!(locale == cachedLocale)) {
+        cachedLocale = locale;
+        cachedLayout = timeLayout(locale);
+    }
+    const TimeLayout &layout = cachedLayout;
     int hour = time.hour();
     if (layout.twelveHour && (hour %= 12) == 0)
         hour = 12;
