@@ -167,6 +167,20 @@ void TForm1::createComponents()
     tmr5 = timer("tmr5", 1, false);
     tmr6 = timer("tmr6", 1, false);
 
+    pm1 = new QMenu(this);
+    pm1->setObjectName(QStringLiteral("pm1"));
+    Reset1 = pm1->addAction(QStringLiteral("&Reset"));
+    Reset1->setObjectName(QStringLiteral("Reset1"));
+    pm1->setDefaultAction(Reset1);
+}
+
+// The dialogs are made on first use, as the platform's own dialogs are: a file
+// dialog watches its folder from the moment it exists, which would keep an
+// idle program busy with every change there.
+void TForm1::createSaveDialog()
+{
+    if (dlgSave1)
+        return;
     dlgSave1 = new QFileDialog(this);
     dlgSave1->setObjectName(QStringLiteral("dlgSave1"));
     dlgSave1->setOption(QFileDialog::DontUseNativeDialog);
@@ -178,7 +192,12 @@ void TForm1::createComponents()
     dlgSave1->setSizeGripEnabled(true);
     dlgSave1->selectFile(QStringLiteral("Fonts"));
     dlgSave1->installEventFilter(this);
+}
 
+void TForm1::createColourDialogs()
+{
+    if (dlgColor1)
+        return;
     dlgColor1 = new QColorDialog(this);
     dlgColor1->setObjectName(QStringLiteral("dlgColor1"));
     dlgColor1->setOption(QColorDialog::DontUseNativeDialog);
@@ -187,12 +206,6 @@ void TForm1::createComponents()
     dlgColor2->setObjectName(QStringLiteral("dlgColor2"));
     dlgColor2->setOption(QColorDialog::DontUseNativeDialog);
     dlgColor2->installEventFilter(this);
-
-    pm1 = new QMenu(this);
-    pm1->setObjectName(QStringLiteral("pm1"));
-    Reset1 = pm1->addAction(QStringLiteral("&Reset"));
-    Reset1->setObjectName(QStringLiteral("Reset1"));
-    pm1->setDefaultAction(Reset1);
 }
 
 void TForm1::connectHandlers()
@@ -262,13 +275,13 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         lst1MouseMove();
     } else if (type == QEvent::Show || type == QEvent::Hide) {
         const bool shown = type == QEvent::Show;
-        if (watched == dlgSave1) {
+        if (watched == dlgSave1 && dlgSave1) {
             if (shown)
                 placeSaveDialog();
             shown ? dlgSave1Show() : dlgSave1Close();
-        } else if (watched == dlgColor1) {
+        } else if (watched == dlgColor1 && dlgColor1) {
             shown ? dlgColor1Show() : dlgColor1Close();
-        } else if (watched == dlgColor2) {
+        } else if (watched == dlgColor2 && dlgColor2) {
             shown ? dlgColor2Show() : dlgColor2Close();
         }
     }
@@ -400,6 +413,7 @@ void TForm1::btn2Click()
 
 void TForm1::btn9Click()
 {
+    createSaveDialog();
     dlgSave1->setWindowTitle(QStringLiteral("Save Fonts List..."));
     // A name typed into a cancelled dialog is not offered again.
     dlgSave1->selectFile(m_lastListFile);
@@ -483,6 +497,7 @@ void TForm1::setSampleColour(const QColor &colour)
 void TForm1::btn14Click()
 {
     const QColor start = lbl5->palette().color(QPalette::WindowText);
+    createColourDialogs();
     dlgColor1->setCurrentColor(start);
     const bool chosen = dlgColor1->exec() == QDialog::Accepted;
     setSampleColour(chosen ? dlgColor1->selectedColor() : start);
@@ -491,6 +506,7 @@ void TForm1::btn14Click()
 void TForm1::btn15Click()
 {
     const QColor start = pnl1->palette().color(QPalette::Window);
+    createColourDialogs();
     dlgColor2->setCurrentColor(start);
     const bool chosen = dlgColor2->exec() == QDialog::Accepted;
     setBackground(pnl1, chosen ? dlgColor2->selectedColor() : start);

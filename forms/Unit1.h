@@ -100,6 +100,8 @@ protected:
 
 private:
     void createComponents();
+    void createSaveDialog();
+    void createColourDialogs();
     void connectHandlers();
     void selectFontRow(int row);
     void setSampleColour(const QColor &colour);

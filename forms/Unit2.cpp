@@ -155,6 +155,7 @@ void Taboutwin1::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     orvane::removeCaptionButtons(this);
+    tmr1Timer();
     FormShow();
 }
 
@@ -223,6 +224,11 @@ void Taboutwin1::FormClose()
 
 void Taboutwin1::tmr1Timer()
 {
+    // A hidden window's figures are read once, so that they are there before
+    // its first showing, and then only while someone can see them.
+    if (!isVisible() && m_figuresRead)
+        return;
+    m_figuresRead = true;
     const orvane::MemoryStatus status = orvane::readMemoryStatus();
     lbl3->setCaption(orvane::physicalMemoryLine(status));
     lbl4->setCaption(orvane::virtualMemoryLine(status));

@@ -63,6 +63,7 @@ private:
     int m_outerHeight = 275;
     mutable int m_frameHeight = 0;
     int m_appliedFrameHeight = 0;
+    bool m_figuresRead = false;
     bool m_placed = false;
     bool m_centring = false;
 };

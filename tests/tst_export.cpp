@@ -238,6 +238,9 @@ void TestExport::savesTheCatalogueNotTheList()
 void TestExport::dialogSettings()
 {
     auto form = makeForm();
+    // The dialog exists from its first use; after that the title is set anew
+    // before every run.
+    QVERIFY(runSaveDialog(*form, [](QFileDialog *dialog) { dialog->reject(); }));
     form->dlgSave1->setWindowTitle(QStringLiteral("Something else"));
     QRect frame;
     QRect screen;

@@ -318,29 +318,37 @@ void TestFades::startersStartOneAnimationAndLeaveARunningOneAlone()
 void TestFades::dialogsDimTheWindowWhileOpen_data()
 {
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("save") << "dlgSave1";
-    QTest::newRow("sample colour") << "dlgColor1";
-    QTest::newRow("background colour") << "dlgColor2";
+    QTest::addColumn<int>("button");
+    QTest::newRow("save") << "dlgSave1" << 9;
+    QTest::newRow("sample colour") << "dlgColor1" << 14;
+    QTest::newRow("background colour") << "dlgColor2" << 15;
 }
 
 void TestFades::dialogsDimTheWindowWhileOpen()
 {
     QFETCH(QString, dialog);
+    QFETCH(int, button);
     auto form = quietForm(255);
     form->show();
-    auto *box = form->findChild<QDialog *>(dialog);
-    QVERIFY(box);
-    QVERIFY(box == form->dlgSave1 || box == form->dlgColor1 || box == form->dlgColor2);
 
     int whileOpen = -1;
+    QString opened;
     orvane::test::whenModal([&](QWidget *modal) {
+        opened = modal->objectName();
         // Steady at 80 first: a dim still running would stop the fade-in that
         // the dialog's close starts, and the window would stay dim.
         if (QTest::qWaitFor([&] { return !form->tmr3->isActive(); }, 5000))
             whileOpen = form->alphaBlendValue();
         modal->close();
     });
-    box->exec();
+    // Through the buttons: the dialogs come into being on first use.
+    if (button == 9)
+        form->btn9Click();
+    else if (button == 14)
+        form->btn14Click();
+    else
+        form->btn15Click();
+    QCOMPARE(opened, dialog);
     QCOMPARE(whileOpen, 80);
     QTRY_COMPARE_WITH_TIMEOUT(int(form->alphaBlendValue()), 255, 5000);
     QCOMPARE(running(*form), QString());
