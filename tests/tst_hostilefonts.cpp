@@ -1,0 +1,255 @@
+// Broken and awkward font files among the installed ones: empty, cut short,
+// noise under a font extension, a 500-character family name, names with line
+// breaks, tabs, right-to-left text and combining marks, and a glyph of
+// thousands of contours. The window must start, show and export all the good
+// ones, and never trip over the rest.
+#include "Application.h"
+#include "FontCatalogue.h"
+#include "FontChangeWatcher.h"
+#include "FontResolver.h"
+#include "ProcessEnd.h"
+#include "Unit1.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+struct HostileEntry
+{
+    QString file;
+    QString family; // empty for files that are no font at all
+};
+
+QString hostileSourceDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvane-hostile-XXXXXX"));
+    return dir.path();
+}
+
+QString unescaped(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'\\' || i + 1 == text.size()) {
+            out += text.at(i);
+            continue;
+        }
+        const QChar next = text.at(++i);
+        out += next == u't' ? QChar(u'\t') : next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n') : next;
+    }
+    return out;
+}
+
+QList<HostileEntry> hostileManifest()
+{
+    QList<HostileEntry> entries;
+    QFile manifest(hostileSourceDir() + QStringLiteral("/manifest.txt"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QByteArray &line : manifest.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 2)
+            continue;
+        const QString family = QString::fromUtf8(fields.at(1));
+        entries.append({QString::fromUtf8(fields.at(0)), family == u"-" ? QString() : unescaped(family)});
+    }
+    return entries;
+}
+
+QStringList hostileFamilies()
+{
+    QStringList families;
+    for (const HostileEntry &entry : hostileManifest()) {
+        if (!entry.family.isEmpty())
+            families.append(entry.family);
+    }
+    return families;
+}
+
+std::unique_ptr<TForm1> makeForm()
+{
+    auto form = std::make_unique<TForm1>();
+    form->tmr1->stop();
+    form->tmr2->stop();
+    form->setAlphaBlendValue(255);
+    form->show();
+    Form1 = form.get();
+    return form;
+}
+
+QString lineBreaksAsSpaces(QString name)
+{
+    name.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    name.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return name;
+}
+
+} // namespace
+
+class TestHostileFonts : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Runs before the application exists, with the pool already in the font
+    // folder: the hostile files join it, so start-up meets them too.
+    static void initMain()
+    {
+        QProcess python;
+        python.setProcessChannelMode(QProcess::ForwardedChannels);
+        python.start(QStringLiteral(ORVANE_FIXTURE_PYTHON),
+                     {QStringLiteral(ORVANE_MAKE_HOSTILE_FONTS), hostileSourceDir()});
+        if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+            qFatal("make_hostile_fonts.py failed");
+        const QList<HostileEntry> entries = hostileManifest();
+        if (entries.size() < 8)
+            qFatal("make_hostile_fonts.py wrote an incomplete manifest");
+        for (const HostileEntry &entry : entries) {
+            if (!QFile::copy(hostileSourceDir() + QLatin1Char('/') + entry.file,
+                             test::fixtureFontDir() + QStringLiteral("/hostile-") + entry.file))
+                qFatal("cannot copy %s", qPrintable(entry.file));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void catalogueHoldsTheReadableFamilies();
+    void everyEntryCanBeSelectedAndDrawn();
+    void refreshKeepsEveryEntry();
+    void exportWritesOneLinePerEntry();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestHostileFonts::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    resolveApplicationFont();
+    setProcessEndHook([](int) {});
+}
+
+void TestHostileFonts::cleanupTestCase()
+{
+    setProcessEndHook({});
+}
+
+void TestHostileFonts::catalogueHoldsTheReadableFamilies()
+{
+    const QStringList names = screenFonts().names();
+    const QStringList families = hostileFamilies();
+    QCOMPARE(families.size(), 4);
+    for (const QString &family : families)
+        QVERIFY2(names.contains(family), qPrintable(QStringLiteral("missing: ") + family.left(60)));
+    // The pool's ten families, "Default" and the four readable hostile ones;
+    // the empty, cut-short and noise files add nothing.
+    QCOMPARE(names.size(), 10 + 1 + 4);
+}
+
+void TestHostileFonts::everyEntryCanBeSelectedAndDrawn()
+{
+    auto form = makeForm();
+    const int count = form->lst1->count();
+    QCOMPARE(count, screenFonts().count());
+    QStringList visited;
+    for (int step = 0; step < count; ++step) {
+        form->btn3Click();
+        const int row = form->lst1->currentRow();
+        QVERIFY(row >= 0 && row < count);
+        const QString name = form->lst1->item(row)->text();
+        visited.append(name);
+        QCOMPARE(form->edt4->text(), name);
+        QCOMPARE(form->edt3->text(), QString::number(row + 1));
+        // Paints the samples, the glyph and the character list in this face.
+        form->repaint();
+        form->lst2->repaint();
+        QVERIFY(!form->grab().isNull());
+        // Finding it by name and by position lands on the same row.
+        form->edt4->setText(name);
+        form->btn6Click();
+        QCOMPARE(form->lst1->currentRow(), row);
+        form->edt3->setText(QString::number(row + 1));
+        form->btn5Click();
+        QCOMPARE(form->lst1->currentRow(), row);
+    }
+    visited.sort();
+    QStringList all = screenFonts().names();
+    all.sort();
+    QCOMPARE(visited, all);
+}
+
+void TestHostileFonts::refreshKeepsEveryEntry()
+{
+    auto form = makeForm();
+    const QStringList before = screenFonts().names();
+    form->btn2Click();
+    QCOMPARE(form->lst1->count(), before.size());
+    // After the installed set is announced as changed the hostile files are
+    // read a second time.
+    FontChangeWatcher watcher;
+    watcher.announceFontChange();
+    form->btn2Click();
+    QCOMPARE(screenFonts().names(), before);
+    QCOMPARE(form->lst1->count(), before.size());
+    for (int row = 0; row < form->lst1->count(); ++row)
+        QCOMPARE(form->lst1->item(row)->text(), before.at(row));
+}
+
+void TestHostileFonts::exportWritesOneLinePerEntry()
+{
+    auto form = makeForm();
+    const QString path = m_dir.filePath(QStringLiteral("hostile.txt"));
+    bool reached = false;
+    test::whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        reached = true;
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(form->btn9, Qt::LeftButton);
+    QVERIFY(reached);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QStringList names = screenFonts().names();
+    QCOMPARE(bytes.count("\r\n"), names.size());
+    QVERIFY(bytes.endsWith("\r\n"));
+    QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), names.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines.at(i).endsWith('\r') && lines.at(i).count('\r') == 1,
+                 qPrintable(QStringLiteral("line %1 holds a bare CR").arg(i + 1)));
+        lines[i].chop(1);
+        QCOMPARE(QString::fromUtf8(lines.at(i)), lineBreaksAsSpaces(names.at(i)));
+    }
+    // The name with every kind of line break keeps its tab and gets one
+    // space per break.
+    const QByteArray control = "Control\tTab CR LF CRLF Family";
+    QVERIFY(lines.contains(control));
+}
+
+ORVANE_TEST_MAIN_BODY(orvane::Application, TestHostileFonts)
+
+#include "tst_hostilefonts.moc"
