@@ -98,8 +98,11 @@ void writeFontList(const QString &path, const QStringList &names)
     Q_UNUSED(ignoreFileSizeSignal);
 
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    const QByteArray target = QFile::encodeName(fullPath);
-    const QFileInfo info(fullPath);
+    // Saving over a link replaces what it points to, not the link itself.
+    QFileInfo info(fullPath);
+    for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
+        info = QFileInfo(info.symLinkTarget());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     TemporaryFile temporary(QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName()
                                               + QLatin1String(".XXXXXX")));
     if (temporary.fd() < 0)
