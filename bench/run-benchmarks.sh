@@ -1,0 +1,231 @@
+#!/bin/bash
+# Every performance figure of the program, next to the floor it is judged
+# against, for two font sets: the machine's own fonts, and the machine's fonts
+# plus 10,000 generated families. Benchmarks print; they never fail on slowness.
+#
+#   bash bench/run-benchmarks.sh BUILD_DIR [FAMILIES]
+#
+# BUILD_DIR needs app/orvane-font-browser and the bench/ programs
+# (cmake --build BUILD_DIR). The generated fonts and their fontconfig cache are
+# kept in BUILD_DIR/bench-fonts, so later runs skip generating them.
+# Environment: RUNS (repeats of each out-of-process timing, default 5),
+# IDLE_SECONDS (default 10), SCENARIOS ("machine generated" by default).
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$(cd "${1:?usage: run-benchmarks.sh BUILD_DIR [FAMILIES]}" && pwd) || exit 1
+families=${2:-10000}
+runs=${RUNS:-5}
+idle_seconds=${IDLE_SECONDS:-10}
+scenarios=${SCENARIOS:-machine generated}
+source "$here/../tests/x11/lib.sh"
+
+program="$build/app/orvane-font-browser"
+figures="$build/bench/bench_figures"
+bare="$build/bench/bench_bare_window"
+bare_list="$build/bench/bench_bare_list"
+for binary in "$program" "$figures" "$bare" "$bare_list"; do
+    [ -x "$binary" ] || fail "no $binary: build the project first (cmake --build $build)"
+done
+python=/usr/bin/python3
+generated="$build/bench-fonts"
+hz=$(getconf CLK_TCK)
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+median() { sort -g | awk '{v[NR] = $1} END {print (NR ? v[int((NR + 1) / 2)] : "nan")}'; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+vmhwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
+
+# One small font copied under unique family names, with a fonts.conf that adds
+# them to the machine's fonts and keeps its own cache.
+make_generated_fonts() {
+    local fonts="$generated/fonts" marker="$generated/fonts/.complete-$families"
+    if [ ! -f "$marker" ]; then
+        echo "generating $families font families in $fonts ..." >&2
+        rm -rf "$fonts"
+        mkdir -p "$fonts"
+        "$python" - "$here/../tests/fixtures" "$fonts" "$families" <<'EOF' || fail "generating fonts failed"
+import os, sys
+sys.path.insert(0, sys.argv[1])
+from make_fonts import make_font, rename_family
+out, count = sys.argv[2], int(sys.argv[3])
+base = os.path.join(out, ".base.ttf")
+make_font(base, "Bench Base")
+words = ["Alder", "Birch", "Cedar", "Dogwood", "Elm", "Fir", "Gum", "Hazel", "Ironwood", "Juniper"]
+for i in range(count):
+    family = "%s %s %05d" % (words[i % 10], ("Sans", "Serif", "Mono", "Display")[i % 4], i)
+    rename_family(base, os.path.join(out, "bench-%05d.ttf" % i), family)
+os.remove(base)
+EOF
+        touch "$marker"
+    fi
+    mkdir -p "$generated/cache"
+    # Our cache comes first: it is the one fontconfig writes to.
+    cat >"$generated/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$generated/cache</cachedir>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+  <dir>$fonts</dir>
+</fontconfig>
+EOF
+}
+
+fc_families() { fc-list --format '%{family[0]}\n' | sort -u | wc -l; }
+
+# Sets MAPPED_MS to the milliseconds from launching CMD until a visible window
+# named NAME exists, or to "timeout" when none came within LIMIT seconds. The
+# process is left running, its pid in X11_PID. Not for $(...): the launched
+# program would hold the substitution open.
+time_to_map() {
+    local name=$1 limit=$2 start wid=""
+    shift 2
+    start=$(now_ms)
+    x11_launch "$@" >/dev/null 2>&1
+    local deadline=$((start + limit * 1000))
+    while [ -z "$wid" ]; do
+        wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1)
+        [ -n "$wid" ] && break
+        [ "$(now_ms)" -lt "$deadline" ] || { MAPPED_MS=timeout; return 1; }
+        sleep 0.01
+    done
+    MAPPED_MS=$(($(now_ms) - start))
+}
+
+stop() {
+    local pid=$1 i
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    for i in "${!X11_PIDS[@]}"; do
+        [ "${X11_PIDS[i]}" = "$pid" ] && unset 'X11_PIDS[i]'
+    done
+    X11_PIDS=("${X11_PIDS[@]}")
+}
+
+# median_map NAME LIMIT CMD..: sets MEDIAN_MS to the median over $runs launches.
+median_map() {
+    local name=$1 limit=$2 i all=()
+    shift 2
+    for ((i = 0; i < runs; i++)); do
+        time_to_map "$name" "$limit" "$@"
+        stop "$X11_PID"
+        [ "$MAPPED_MS" = timeout ] && { MEDIAN_MS="timeout(${limit}s)"; return; }
+        all+=("$MAPPED_MS")
+    done
+    MEDIAN_MS=$(printf '%s\n' "${all[@]}" | median)
+}
+
+row() {
+    # row FIGURE VALUE FLOOR-NAME FLOOR TARGET-TEXT OK(0/1)
+    printf '%-38s %10s  %-30s %10s  %8s  %-12s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a == a + 0) printf "%.2fx", a / b; else print "-" }'; }
+verdict() { awk "BEGIN { exit !($1) }" 2>/dev/null && echo ok || echo MISSED; }
+# le A FACTOR B: whether A <= FACTOR * B; a floor that timed out is beaten by anything.
+le() { awk -v a="$1" -v f="$2" -v b="$3" 'BEGIN { exit !(b != b + 0 || a <= f * b) }' && echo ok || echo MISSED; }
+
+run_scenario() {
+    local title=$1
+    echo
+    echo "== $title =="
+    local count
+    count=$(fc_families)
+    echo "fontconfig families: $count   load: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+    # Floors measured in this run.
+    local fclist_all=() i t0
+    fc-list : family >/dev/null
+    for ((i = 0; i < 5; i++)); do
+        t0=$(date +%s%N)
+        fc-list : family >/dev/null
+        fclist_all+=($((($(date +%s%N) - t0) / 1000000)))
+    done
+    local fclist bare_ms list_ms
+    fclist=$(printf '%s\n' "${fclist_all[@]}" | median)
+    median_map '^Bare Qt window$' 30 "$bare"
+    bare_ms=$MEDIAN_MS
+    median_map '^Bare Qt font list$' 60 "$bare_list"
+    list_ms=$MEDIAN_MS
+
+    # The program: time to map, then how busy it stays, its memory, its idle cost.
+    local start_all=() busy_all=() wid pid c0 c1 start_ms busy hwm idle
+    for ((i = 0; i < runs; i++)); do
+        time_to_map '^Orvane Font Browser$' 60 "$program"
+        start_all+=("$MAPPED_MS")
+        pid=$X11_PID
+        if [ "$i" -eq 0 ]; then
+            c0=$(cpu_ticks "$pid"); t0=$(date +%s%N)
+            sleep 2
+            c1=$(cpu_ticks "$pid")
+            busy=$(awk -v c=$((c1 - c0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
+                'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
+            sleep 1
+            hwm=$(vmhwm_kb "$pid")
+            c0=$(cpu_ticks "$pid"); t0=$(date +%s%N)
+            sleep "$idle_seconds"
+            c1=$(cpu_ticks "$pid")
+            idle=$(awk -v c=$((c1 - c0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
+                'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')
+        fi
+        stop "$pid"
+    done
+    start_ms=$(printf '%s\n' "${start_all[@]}" | median)
+
+    # In-process figures.
+    local out
+    out=$("$figures" 1000 2>/dev/null)
+    val() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
+    local floor_fc floor_reload catalogue form_first form fill sel_med sel_p99 refresh announce_refresh listed fig_hwm
+    floor_fc=$(val floor_fclist_ms); floor_reload=$(val floor_fcreload_ms)
+    catalogue=$(val catalogue_ms); form_first=$(val form_first_ms); form=$(val form_ms)
+    fill=$(val fill_ms); sel_med=$(val select_median_ms); sel_p99=$(val select_p99_ms)
+    refresh=$(val refresh_ms); announce_refresh=$(val announce_refresh_ms)
+    listed=$(val list_count | cut -d. -f1); fig_hwm=$(val vmhwm_kb | cut -d. -f1)
+
+    local floor_start=$((fclist + bare_ms))
+    row "figure" "value" "floor" "floor value" "ratio" "target" ""
+    row "start to main window mapped (ms)" "$start_ms" "fc-list + bare window" "$floor_start" \
+        "$(ratio "$start_ms" "$floor_start")" "<= 3x" "$(verdict "$start_ms <= 3 * $floor_start")"
+    row "start to main window mapped (ms)" "$start_ms" "bare Qt list of families" "$list_ms" \
+        "$(ratio "$start_ms" "$list_ms")" "<= 1.3x" "$(le "$start_ms" 1.3 "$list_ms")"
+    row "CPU in the 2 s after mapping (%)" "$busy" "-" "-" "-" "< 10 %" "$(verdict "$busy < 10")"
+    row "fontconfig enumeration (ms)" "$floor_fc" "(the floor)" "-" "-" "-" ""
+    row "FontCatalogue built (ms)" "$catalogue" "FcFontList of families" "$floor_fc" \
+        "$(ratio "$catalogue" "$floor_fc")" "<= 1.5x" "$(verdict "$catalogue <= 1.5 * $floor_fc")"
+    row "TForm1 built, catalogue built (ms)" "$form_first" "FcFontList of families" "$floor_fc" \
+        "$(ratio "$form_first" "$floor_fc")" "-" ""
+    row "TForm1 built, catalogue cached (ms)" "$form" "FcFontList of families" "$floor_fc" \
+        "$(ratio "$form" "$floor_fc")" "-" ""
+    row "lst1 filled alone (ms)" "$fill" "-" "-" "-" "< 100 ms" "$(verdict "$fill < 100")"
+    row "Next click + repaint, median (ms)" "$sel_med" "-" "-" "-" "< 16 ms" "$(verdict "$sel_med < 16")"
+    row "Next click + repaint, p99 (ms)" "$sel_p99" "-" "-" "-" "< 50 ms" "$(verdict "$sel_p99 < 50")"
+    row "announcement + Refresh (ms)" "$announce_refresh" "fontconfig reload + list" "$floor_reload" \
+        "$(ratio "$announce_refresh" "$floor_reload")" "<= 3x" "$(verdict "$announce_refresh <= 3 * $floor_reload")"
+    row "announcement + Refresh (ms)" "$announce_refresh" "fontconfig reload + list" "$floor_reload" \
+        "$(ratio "$announce_refresh" "$floor_reload")" "<= 2x" "$(verdict "$announce_refresh <= 2 * $floor_reload")"
+    row "Refresh alone, after it (ms)" "$refresh" "fontconfig reload + list" "$floor_reload" \
+        "$(ratio "$refresh" "$floor_reload")" "-" ""
+    row "idle CPU, main window (%)" "$idle" "-" "-" "-" "< 1 %" "$(verdict "$idle < 1")"
+    row "peak memory, program mapped (MB)" "$((hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$hwm <= 102400")"
+    row "peak memory, 1000 clicks (MB)" "$((fig_hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$fig_hwm <= 102400")"
+    row "families listed" "$listed" "fc-list families + 1" "$((count + 1))" "-" "equal" \
+        "$(verdict "$listed == $count + 1")"
+    echo "(floors: fc-list : family median of 5; windows: median of $runs launches to mapped)"
+}
+
+x11_start
+for scenario in $scenarios; do
+    case $scenario in
+    machine)
+        unset FONTCONFIG_FILE
+        run_scenario "machine's own fonts"
+        ;;
+    generated)
+        make_generated_fonts
+        export FONTCONFIG_FILE="$generated/fonts.conf"
+        echo "warming fontconfig's cache ..." >&2
+        fc-cache "$generated/fonts" >/dev/null 2>&1
+        fc-list : family >/dev/null
+        run_scenario "machine's fonts + $families generated families"
+        ;;
+    esac
+done
