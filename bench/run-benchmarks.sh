@@ -74,7 +74,7 @@ fc_families() { fc-list --format '%{family[0]}\n' | sort -u | wc -l; }
 
 # Sets MAPPED_MS to the milliseconds from launching CMD until a visible window
 # named NAME exists, or to "timeout" when none came within LIMIT seconds. The
-# process is left running, its pid in X11_PID. Not for $(...): the launched
+# process is left running, its pid in X11_PID and its window in MAPPED_WID. Not for $(...): the launched
 # program would hold the substitution open.
 time_to_map() {
     local name=$1 limit=$2 start wid=""
@@ -89,6 +89,7 @@ time_to_map() {
         sleep 0.01
     done
     MAPPED_MS=$(($(now_ms) - start))
+    MAPPED_WID=$wid
 }
 
 stop() {
@@ -112,6 +113,19 @@ median_map() {
         all+=("$MAPPED_MS")
     done
     MEDIAN_MS=$(printf '%s\n' "${all[@]}" | median)
+}
+
+# Opens the About window from its button on the About page, so that both
+# windows' timers run while idling. ABOUT_STATE says whether it appeared.
+open_about() {
+    local wid=$1
+    # The "About" page tab sits at (405, 332) in the window. Keys go through
+    # XTEST to the focused window: Qt ignores sent key events.
+    xdotool windowactivate --sync "$wid" >/dev/null 2>&1
+    xdotool mousemove --window "$wid" 405 332 click 1 >/dev/null 2>&1
+    sleep 0.5
+    xdotool key alt+o >/dev/null 2>&1
+    if x11_wait_window '^About$' 5 >/dev/null; then ABOUT_STATE=shown; else ABOUT_STATE="did not appear"; fi
 }
 
 row() {
@@ -147,7 +161,7 @@ run_scenario() {
     list_ms=$MEDIAN_MS
 
     # The program: time to map, then how busy it stays, its memory, its idle cost.
-    local start_all=() busy_all=() wid pid c0 c1 start_ms busy hwm idle
+    local start_all=() wid pid c0 c1 b0 b1 bare_pid start_ms busy hwm idle bare_idle
     for ((i = 0; i < runs; i++)); do
         time_to_map '^Orvane Font Browser$' 60 "$program"
         start_all+=("$MAPPED_MS")
@@ -160,11 +174,19 @@ run_scenario() {
                 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
             sleep 1
             hwm=$(vmhwm_kb "$pid")
-            c0=$(cpu_ticks "$pid"); t0=$(date +%s%N)
+            open_about "$MAPPED_WID"
+            # The bare window idles over the same seconds: the yardstick.
+            x11_launch "$bare" >/dev/null 2>&1
+            bare_pid=$X11_PID
+            sleep 2
+            c0=$(cpu_ticks "$pid"); b0=$(cpu_ticks "$bare_pid"); t0=$(date +%s%N)
             sleep "$idle_seconds"
-            c1=$(cpu_ticks "$pid")
+            c1=$(cpu_ticks "$pid"); b1=$(cpu_ticks "$bare_pid")
             idle=$(awk -v c=$((c1 - c0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
                 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')
+            bare_idle=$(awk -v c=$((b1 - b0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
+                'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')
+            stop "$bare_pid"
         fi
         stop "$pid"
     done
@@ -204,7 +226,8 @@ run_scenario() {
         "$(ratio "$announce_refresh" "$floor_reload")" "<= 2x" "$(verdict "$announce_refresh <= 2 * $floor_reload")"
     row "Refresh alone, after it (ms)" "$refresh" "fontconfig reload + list" "$floor_reload" \
         "$(ratio "$refresh" "$floor_reload")" "-" ""
-    row "idle CPU, main window (%)" "$idle" "-" "-" "-" "< 1 %" "$(verdict "$idle < 1")"
+    row "idle CPU, both windows (%)" "$idle" "bare Qt window idle" "$bare_idle" "-" "< 1 %" "$(verdict "$idle < 1")"
+    echo "(idle: About window $ABOUT_STATE)"
     row "peak memory, program mapped (MB)" "$((hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$hwm <= 102400")"
     row "peak memory, 1000 clicks (MB)" "$((fig_hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$fig_hwm <= 102400")"
     row "families listed" "$listed" "fc-list families + 1" "$((count + 1))" "-" "equal" \
