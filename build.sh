@@ -49,6 +49,17 @@ test)
     install_missing
     configure_and_build "$build"
     ctest --test-dir "$build" --output-on-failure
+    # The same suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+    # The window-manager tests time fades and are slowed several times over, so
+    # of them only the random-input run takes part: it reaches the most paths.
+    configure_and_build "$here/build-asan" -DORVANE_SANITIZE=ON
+    # Qt is built without frame pointers: only the slow unwinder gets through its
+    # frames to the names the leak suppressions match.
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export LSAN_OPTIONS=suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0
+    ctest --test-dir "$here/build-asan" --output-on-failure -LE x11
+    ctest --test-dir "$here/build-asan" --output-on-failure -R '^x11\.randominput$'
     ;;
 *)
     echo "usage: $0 run|test" >&2
