@@ -17,14 +17,6 @@ using namespace orvane;
 
 namespace {
 
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int row = 0; row < list->count(); ++row)
-        items.append(list->item(row)->text());
-    return items;
-}
-
 } // namespace
 
 // A font installed while the program runs, end to end: the folder watch,
@@ -66,7 +58,7 @@ void TestFontChange::installedFontAppearsAfterRefresh()
     const QString made = workshop.filePath(QStringLiteral("KiloFresh-Regular.ttf"));
     QVERIFY(test::makeFixtureFont(made, family, QStringLiteral("Regular"), 2.0));
 
-    const QStringList before = itemsOf(form->lst1);
+    const QStringList before = orvane::test::listItems(form->lst1);
     const int total = before.size();
     QCOMPARE(form->lbl2->caption(), QStringLiteral("Total Fonts : %1").arg(total));
     QVERIFY(!before.contains(family));
@@ -75,11 +67,11 @@ void TestFontChange::installedFontAppearsAfterRefresh()
     QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/KiloFresh-Regular.ttf")));
     QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     // The window's list is a copy: it changes on Refresh, not before.
-    QCOMPARE(itemsOf(form->lst1), before);
+    QCOMPARE(orvane::test::listItems(form->lst1), before);
 
     form->btn2->click();
     QCOMPARE(form->lbl2->caption(), QStringLiteral("Total Fonts : %1").arg(total + 1));
-    const QStringList after = itemsOf(form->lst1);
+    const QStringList after = orvane::test::listItems(form->lst1);
     QCOMPARE(after.count(family), 1);
     QCOMPARE(form->lst1->currentRow(), 0);
 

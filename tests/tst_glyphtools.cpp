@@ -17,14 +17,6 @@ using namespace orvane;
 
 namespace {
 
-QStringList caughtWarnings;
-
-void catchWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        caughtWarnings << message;
-}
-
 QColor buttonFace()
 {
     return QGuiApplication::palette().color(QPalette::Window);
@@ -152,12 +144,15 @@ void TestGlyphTools::zoomBelowZero()
     QFETCH(int, clicks);
     QFETCH(int, points);
     showCharactors();
-    caughtWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(catchWarnings);
-    for (int i = 0; i < clicks; ++i)
-        QTest::mouseClick(form->btn8, Qt::LeftButton);
-    const QImage drawn = form->lbl11->grab().toImage();
-    qInstallMessageHandler(previous);
+    QStringList caughtWarnings;
+    QImage drawn;
+    {
+        const orvane::test::WarningCatcher catcher;
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(form->btn8, Qt::LeftButton);
+        drawn = form->lbl11->grab().toImage();
+        caughtWarnings = catcher.messages();
+    }
     QVERIFY2(caughtWarnings.isEmpty(), qPrintable(caughtWarnings.join(QLatin1Char('\n'))));
 
     QCOMPARE(form->glyphPointSize(), points);

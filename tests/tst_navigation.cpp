@@ -14,14 +14,6 @@ using namespace orvane;
 
 namespace {
 
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int row = 0; row < list->count(); ++row)
-        items.append(list->item(row)->text());
-    return items;
-}
-
 void setTextColour(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
@@ -50,7 +42,7 @@ private Q_SLOTS:
 
 private:
     int count() const { return form->lst1->count(); }
-    int rowOf(const QString &name) const { return itemsOf(form->lst1).indexOf(name); }
+    int rowOf(const QString &name) const { return orvane::test::listItems(form->lst1).indexOf(name); }
     void select(int row);
     // The window shows entry row everywhere the selection is echoed.
     void verifyShows(int row);
@@ -191,7 +183,7 @@ void TestNavigation::goToIndex()
 
 void TestNavigation::refreshStartsOverAndKeepsTheSamples()
 {
-    const QStringList fonts = itemsOf(form->lst1);
+    const QStringList fonts = orvane::test::listItems(form->lst1);
     select(4);
     form->lst2->setCurrentRow(20);
     QCOMPARE(form->lbl11->caption(), QString(QChar(33 + 20)));
@@ -207,7 +199,7 @@ void TestNavigation::refreshStartsOverAndKeepsTheSamples()
 
     form->btn2->click();
 
-    QCOMPARE(itemsOf(form->lst1), fonts);
+    QCOMPARE(orvane::test::listItems(form->lst1), fonts);
     QCOMPARE(form->lbl2->caption(), QStringLiteral("Total Fonts : %1").arg(fonts.size()));
     verifyShows(0);
     QCOMPARE(form->lst2->count(), 90);
@@ -226,7 +218,7 @@ void TestNavigation::refreshStartsOverAndKeepsTheSamples()
 
     // And again: nothing piles up.
     form->btn2->click();
-    QCOMPARE(itemsOf(form->lst1), fonts);
+    QCOMPARE(orvane::test::listItems(form->lst1), fonts);
     QCOMPARE(form->lst2->count(), 90);
 }
 
@@ -241,7 +233,7 @@ void TestNavigation::refreshWithoutAChangeKeepsTheCatalogue()
     QVERIFY(fonts.isBuilt());
     QCOMPARE(fonts.names().constData(), cached);
     QCOMPARE(fonts.names(), before);
-    QCOMPARE(itemsOf(form->lst1), before);
+    QCOMPARE(orvane::test::listItems(form->lst1), before);
 }
 
 ORVANE_TEST_MAIN(TestNavigation)

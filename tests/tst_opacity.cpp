@@ -9,18 +9,6 @@
 
 using namespace orvane;
 
-namespace {
-
-QStringList caughtWarnings;
-
-void catchWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        caughtWarnings << message;
-}
-
-} // namespace
-
 class TestOpacity : public QObject
 {
     Q_OBJECT
@@ -152,12 +140,14 @@ void TestOpacity::applyRecordsTheByteWithoutWarnings()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    caughtWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(catchWarnings);
-    for (int value : {0, 80, 255})
-        applyWindowOpacity(&window, quint8(value));
-    applyWindowOpacity(&window, 125);
-    qInstallMessageHandler(previous);
+    QStringList caughtWarnings;
+    {
+        const orvane::test::WarningCatcher catcher;
+        for (int value : {0, 80, 255})
+            applyWindowOpacity(&window, quint8(value));
+        applyWindowOpacity(&window, 125);
+        caughtWarnings = catcher.messages();
+    }
 
     QVERIFY2(caughtWarnings.isEmpty(), qPrintable(caughtWarnings.join(QLatin1Char('\n'))));
     QCOMPARE(window.property("orvaneOpacity").toInt(), 125);

@@ -261,4 +261,40 @@ ModalWatch whenModalOtherThan(QWidget *current, std::function<void(QWidget *)> a
     return watchModal(current, true, std::move(action), timeoutMs);
 }
 
+namespace {
+
+QStringList caughtMessages;
+
+void catchMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        caughtMessages << message;
+}
+
+} // namespace
+
+WarningCatcher::WarningCatcher()
+{
+    caughtMessages.clear();
+    m_previous = qInstallMessageHandler(catchMessage);
+}
+
+WarningCatcher::~WarningCatcher()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+QStringList WarningCatcher::messages() const
+{
+    return caughtMessages;
+}
+
+QStringList listItems(const QListWidget *list)
+{
+    QStringList items;
+    for (int row = 0; row < list->count(); ++row)
+        items.append(list->item(row)->text());
+    return items;
+}
+
 } // namespace orvane::test

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtTest/QtTest>
 
+#include <QListWidget>
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -67,6 +69,25 @@ ModalWatch whenModal(std::function<void(QWidget *)> action, int timeoutMs = 5000
 // The same, for a modal widget other than current: the question box a dialog
 // opens on top of itself.
 ModalWatch whenModalOtherThan(QWidget *current, std::function<void(QWidget *)> action, int timeoutMs = 5000);
+
+// Collects every warning and critical message Qt or the program prints while
+// it lives.
+class WarningCatcher
+{
+public:
+    WarningCatcher();
+    ~WarningCatcher();
+    WarningCatcher(const WarningCatcher &) = delete;
+    WarningCatcher &operator=(const WarningCatcher &) = delete;
+
+    QStringList messages() const;
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// The texts of a list's items, top to bottom.
+QStringList listItems(const QListWidget *list);
 
 namespace Internal {
 void useFixtureFontsUtf8(std::initializer_list<const char *> families);
