@@ -28,21 +28,15 @@ QStringList fcStrList(FcStrList *list)
 
 QString firstFontFile()
 {
-    FcPattern *pattern = FcPatternCreate();
-    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet *fonts = FcFontList(installedFontsConfig(), pattern, objects);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    QString path;
-    if (fonts) {
-        for (int i = 0; i < fonts->nfont && path.isEmpty(); ++i) {
-            FcChar8 *file = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
-                path = QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
-        }
-        FcFontSetDestroy(fonts);
+    FcFontSet *fonts = FcConfigGetFonts(installedFontsConfig(), FcSetSystem);
+    if (!fonts)
+        return QString();
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+            return QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
     }
-    return path;
+    return QString();
 }
 
 } // namespace

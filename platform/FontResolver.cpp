@@ -28,6 +28,19 @@ QString fontconfigMatch(const QString &requested)
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(requested.toUtf8().constData()));
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+
+    // The substitution rules turn the name into a list of families in order
+    // of preference; the first installed one is what a full match (which
+    // scores every installed font) answers, at a fraction of the cost.
+    FcChar8 *candidate = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &candidate) == FcResultMatch; ++i) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(candidate));
+        if (name != requested && screenFonts().contains(name)) {
+            FcPatternDestroy(pattern);
+            return name;
+        }
+    }
+
     FcResult result = FcResultNoMatch;
     FcPattern *match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
