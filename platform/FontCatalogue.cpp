@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace orvane {
 
@@ -63,27 +64,26 @@ QCollator FontCatalogue::defaultCollator()
 
 QStringList FontCatalogue::build(const QStringList &reported, const QCollator &collator)
 {
-    QStringList list;
-    list.reserve(reported.size() + 1);
-    list.append(defaultFaceName);
-    for (const QString &name : reported) {
-        if (collator.compare(name, list.constLast()) == 0)
+    // One sort key per name serves both steps: neighbours compare equal
+    // exactly when their keys do, and sorting by keys saves asking the
+    // collator again and again. With 10,000 names the collator is most of the
+    // cost, so it is asked once per name.
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(size_t(reported.size()) + 1);
+    keys.emplace_back(collator.sortKey(defaultFaceName), -1);
+    for (qsizetype i = 0; i < reported.size(); ++i) {
+        QCollatorSortKey key = collator.sortKey(reported.at(i));
+        if (key.compare(keys.back().first) == 0)
             continue;
-        list.append(name);
+        keys.emplace_back(std::move(key), i);
     }
-    // Sort keys once: comparing 10,000 names through the collator again and
-    // again costs far more than building their keys.
-    std::vector<std::pair<QCollatorSortKey, int>> keys;
-    keys.reserve(size_t(list.size()));
-    for (int i = 0; i < list.size(); ++i)
-        keys.emplace_back(collator.sortKey(list.at(i)), i);
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
         return a.first.compare(b.first) < 0;
     });
     QStringList sorted;
-    sorted.reserve(list.size());
+    sorted.reserve(qsizetype(keys.size()));
     for (const auto &entry : keys)
-        sorted.append(list.at(entry.second));
+        sorted.append(entry.second < 0 ? defaultFaceName : reported.at(entry.second));
     return sorted;
 }
 
