@@ -5,6 +5,7 @@
 #include "FontResolver.h"
 #include "ProcessEnd.h"
 #include "Unit1.h"
+#include "steadyform.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -68,18 +69,6 @@ QStringList entries(const QString &dir)
 QLineEdit *nameEdit(QFileDialog *dialog)
 {
     return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-// The main window as the program has it once the start-up fade is over.
-std::unique_ptr<TForm1> makeForm()
-{
-    auto form = std::make_unique<TForm1>();
-    form->tmr1->stop();
-    form->tmr2->stop();
-    form->setAlphaBlendValue(255);
-    form->show();
-    Form1 = form.get();
-    return form;
 }
 
 // Clicks "Save" the way a user does, through the application's event delivery
@@ -224,7 +213,7 @@ void TestExport::cleanupTestCase()
 
 void TestExport::savesTheCatalogueNotTheList()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     // What the list shows is not what gets saved.
     delete form->lst1->takeItem(0);
     form->lst1->addItem(QStringLiteral("Shown Only"));
@@ -237,7 +226,7 @@ void TestExport::savesTheCatalogueNotTheList()
 
 void TestExport::dialogSettings()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     // The dialog exists from its first use; after that the title is set anew
     // before every run.
     QVERIFY(runSaveDialog(*form, [](QFileDialog *dialog) { dialog->reject(); }));
@@ -268,7 +257,7 @@ void TestExport::dialogSettings()
 
 void TestExport::cancelWritesNothing()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
         nameEdit(dialog)->setText(dir.filePath(QStringLiteral("Fonts")));
@@ -290,7 +279,7 @@ void TestExport::defaultSuffix()
 {
     QFETCH(QString, typed);
     QFETCH(QString, saved);
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, dir.filePath(typed)); }));
     QCOMPARE(entries(dir.path()), QStringList{saved});
@@ -307,7 +296,7 @@ void TestExport::overwriteAsksFirst_data()
 void TestExport::overwriteAsksFirst()
 {
     QFETCH(bool, replace);
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
     QVERIFY(writeBytes(path, previousBytes));
@@ -337,7 +326,7 @@ void TestExport::overwriteAsksFirst()
 
 void TestExport::nextRunOffersTheLastConfirmedName()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, dir.filePath(QStringLiteral("Mine"))); }));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Mine.txt"))));
@@ -359,7 +348,7 @@ void TestExport::nextRunOffersTheLastConfirmedName()
 
 void TestExport::windowDimsWhileTheDialogIsOpen()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     int lowest = 255;
     int whileOpen = -1;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
@@ -484,7 +473,7 @@ void TestExport::unwritableFolderShowsTheErrorAndCarriesOn()
     if (QFileInfo(locked).isWritable())
         QSKIP("this user can write into a read-only folder");
 
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     BoxAnswerer answerer;
     const QString path = locked + QLatin1Char('/') + name;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
@@ -535,7 +524,7 @@ void TestExport::nonAsciiFamilyIsWrittenAsUtf8()
     });
     QCOMPARE(screenFonts().names().size(), 4);
 
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));

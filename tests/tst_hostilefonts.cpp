@@ -9,6 +9,7 @@
 #include "FontResolver.h"
 #include "ProcessEnd.h"
 #include "Unit1.h"
+#include "steadyform.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -77,17 +78,6 @@ QStringList hostileFamilies()
             families.append(entry.family);
     }
     return families;
-}
-
-std::unique_ptr<TForm1> makeForm()
-{
-    auto form = std::make_unique<TForm1>();
-    form->tmr1->stop();
-    form->tmr2->stop();
-    form->setAlphaBlendValue(255);
-    form->show();
-    Form1 = form.get();
-    return form;
 }
 
 QString lineBreaksAsSpaces(QString name)
@@ -164,7 +154,7 @@ void TestHostileFonts::catalogueHoldsTheReadableFamilies()
 
 void TestHostileFonts::everyEntryCanBeSelectedAndDrawn()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     const int count = form->lst1->count();
     QCOMPARE(count, screenFonts().count());
     QStringList visited;
@@ -196,7 +186,7 @@ void TestHostileFonts::everyEntryCanBeSelectedAndDrawn()
 
 void TestHostileFonts::refreshKeepsEveryEntry()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     const QStringList before = screenFonts().names();
     form->btn2Click();
     QCOMPARE(form->lst1->count(), before.size());
@@ -213,7 +203,7 @@ void TestHostileFonts::refreshKeepsEveryEntry()
 
 void TestHostileFonts::exportWritesOneLinePerEntry()
 {
-    auto form = makeForm();
+    auto form = orvane::test::makeSteadyForm();
     const QString path = m_dir.filePath(QStringLiteral("hostile.txt"));
     bool reached = false;
     test::whenModal([&](QWidget *modal) {

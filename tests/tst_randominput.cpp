@@ -7,6 +7,7 @@
 #include "RtlFormat.h"
 #include "Unit1.h"
 #include "fuzz/reference.h"
+#include "steadyform.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
@@ -151,12 +152,7 @@ void TestRandomInput::catalogueBuildAgreesWithTheReference()
 
 void TestRandomInput::positionBoxTakesAnyText()
 {
-    auto form = std::make_unique<TForm1>();
-    form->tmr1->stop();
-    form->tmr2->stop();
-    form->setAlphaBlendValue(255);
-    form->show();
-    Form1 = form.get();
+    auto form = orvane::test::makeSteadyForm();
     const int count = form->lst1->count();
     QVERIFY(count > 2);
 
