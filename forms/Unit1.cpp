@@ -1,8 +1,11 @@
 #include "Unit1.h"
 
+#include "FixedRowHeight.h"
+
 #include "FontCatalogue.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
+#include "GlyphFont.h"
 #include "Opacity.h"
 #include "ProcessEnd.h"
 #include "RtlFormat.h"
@@ -17,11 +20,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QTime>
 #include <QTimer>
-
-#include <cmath>
 
 TForm1 *Form1 = nullptr;
 
@@ -71,24 +71,6 @@ void setTextColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
-
-// Rows of one height whatever the face: the list box's fixed item height.
-class FixedRowHeight : public QStyledItemDelegate
-{
-public:
-    FixedRowHeight(int height, QObject *parent)
-        : QStyledItemDelegate(parent)
-        , m_height(height)
-    {
-    }
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
-
-private:
-    int m_height;
-};
 
 void setFamily(QWidget *widget, const QString &family)
 {
@@ -570,21 +552,8 @@ int TForm1::glyphPointSize() const
 
 void TForm1::applyGlyphFont()
 {
-    QFont font = lbl11->font();
-    if (glyphPoints > 0) {
-        font.setPointSize(glyphPoints);
-    } else if (glyphPoints == 0) {
-        // A height of 0 asks for the face's default height.
-        font.setPointSizeF(QApplication::font().pointSizeF());
-    } else {
-        // A negative size turns into a positive height, which the platform
-        // reads as the character cell (ascent plus descent), not the em.
-        const double cell = std::round(-double(glyphPoints) * logicalDpiY() / 72.0);
-        QFont probe = font;
-        probe.setPixelSize(100);
-        const double cellPerEm = QFontMetricsF(probe).height() / 100.0;
-        font.setPixelSize(qMax(1, int(std::lround(cell / (cellPerEm > 0 ? cellPerEm : 1.0)))));
-    }
+    const QFont font = orvane::fontAtGlyphSize(lbl11->font(), glyphPoints, logicalDpiY(),
+                                               QApplication::font().pointSizeF());
     if (font != lbl11->font())
         lbl11->setFont(font);
 }
