@@ -136,18 +136,12 @@ void TForm1::createComponents()
     // The viewport of a list on a page not shown yet has no size of its own.
     lst2->setGridSize(QSize(lst2->contentsRect().width() / 4, 20));
 
-    const auto timer = [this](const char *name, int interval, bool running) {
-        auto *t = new QTimer(this);
-        t->setObjectName(QLatin1String(name));
-        orvane::setUpTimer(t, interval, running);
-        return t;
-    };
-    tmr1 = timer("tmr1", 10, true);
-    tmr2 = timer("tmr2", 1, true);
-    tmr3 = timer("tmr3", 5, false);
-    tmr4 = timer("tmr4", 1, false);
-    tmr5 = timer("tmr5", 1, false);
-    tmr6 = timer("tmr6", 1, false);
+    tmr1 = orvane::createTimer(this, "tmr1", 10, true);
+    tmr2 = orvane::createTimer(this, "tmr2", 1, true);
+    tmr3 = orvane::createTimer(this, "tmr3", 5, false);
+    tmr4 = orvane::createTimer(this, "tmr4", 1, false);
+    tmr5 = orvane::createTimer(this, "tmr5", 1, false);
+    tmr6 = orvane::createTimer(this, "tmr6", 1, false);
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));

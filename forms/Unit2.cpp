@@ -73,17 +73,11 @@ void Taboutwin1::createComponents()
     for (AutoLabel *label : {lbl3, lbl4})
         label->fitToText();
 
-    const auto timer = [this](const char *name, int interval, bool running) {
-        auto *t = new QTimer(this);
-        t->setObjectName(QLatin1String(name));
-        orvane::setUpTimer(t, interval, running);
-        return t;
-    };
-    tmr1 = timer("tmr1", 1, true);
-    tmr2 = timer("tmr2", 10, false);
-    tmr3 = timer("tmr3", 10, false);
-    tmr4 = timer("tmr4", 5, false);
-    tmr5 = timer("tmr5", 5, false);
+    tmr1 = orvane::createTimer(this, "tmr1", 1, true);
+    tmr2 = orvane::createTimer(this, "tmr2", 10, false);
+    tmr3 = orvane::createTimer(this, "tmr3", 10, false);
+    tmr4 = orvane::createTimer(this, "tmr4", 5, false);
+    tmr5 = orvane::createTimer(this, "tmr5", 5, false);
 }
 
 void Taboutwin1::connectHandlers()

@@ -27,4 +27,12 @@ void startIfStopped(QTimer *timer)
         timer->start();
 }
 
+QTimer *createTimer(QObject *owner, const char *name, int requestedMs, bool running)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(QLatin1String(name));
+    setUpTimer(timer, requestedMs, running);
+    return timer;
+}
+
 } // namespace orvane

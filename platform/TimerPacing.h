@@ -1,5 +1,6 @@
 #pragma once
 
+class QObject;
 class QTimer;
 
 namespace orvane {
@@ -12,6 +13,9 @@ int pacedInterval(int requestedMs);
 
 // Precise type, paced interval, and started only when `running`.
 void setUpTimer(QTimer *timer, int requestedMs, bool running);
+
+// A timer owned by owner, named for tests to find, set up as above.
+QTimer *createTimer(QObject *owner, const char *name, int requestedMs, bool running);
 
 // QTimer::start() restarts a running timer; starting an animation that already runs
 // must leave it going unchanged.
