@@ -214,18 +214,24 @@ x11_opacity() {
     echo none
 }
 
-x11_wait_opacity() {
-    local wid=$1 byte=$2 timeout=${3:-10} now
+# x11_wait_value WANT TIMEOUT WHAT COMMAND...: polls until COMMAND prints WANT.
+x11_wait_value() {
+    local want=$1 timeout=$2 what=$3 now
+    shift 3
     local deadline=$((SECONDS + timeout))
     while :; do
-        now=$(x11_opacity "$wid")
-        [ "$now" = "$byte" ] && return 0
+        now=$("$@")
+        [ "$now" = "$want" ] && return 0
         if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "opacity of $wid is $now, waited for $byte" >&2
+            echo "$what is $now, waited for $want" >&2
             return 1
         fi
         sleep 0.05
     done
+}
+
+x11_wait_opacity() {
+    x11_wait_value "$2" "${3:-10}" "opacity of $1" x11_opacity "$1"
 }
 
 x11_screenshot() {

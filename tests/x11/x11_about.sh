@@ -31,16 +31,7 @@ outer_height() {
 }
 
 wait_outer_height() {
-    local wid=$1 want=$2 deadline=$((SECONDS + ${3:-10})) now
-    while :; do
-        now=$(outer_height "$wid")
-        [ "$now" = "$want" ] && return 0
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "outer height of $wid is $now, waited for $want" >&2
-            return 1
-        fi
-        sleep 0.05
-    done
+    x11_wait_value "$2" "${3:-10}" "outer height of $1" outer_height "$1"
 }
 
 click_in() {
