@@ -26,19 +26,6 @@ QStringList fcStrList(FcStrList *list)
     return paths;
 }
 
-QString firstFontFile()
-{
-    FcFontSet *fonts = FcConfigGetFonts(installedFontsConfig(), FcSetSystem);
-    if (!fonts)
-        return QString();
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcChar8 *file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
-            return QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
-    }
-    return QString();
-}
-
 } // namespace
 
 FontChangeWatcher::FontChangeWatcher(QObject *parent)
@@ -94,23 +81,9 @@ void FontChangeWatcher::announceFontChange()
     reloadInstalledFontsConfig();
     screenFonts().invalidate();
     clearResolvedFamilies();
-    reloadQtFontDatabase();
-    prepareFontDatabase();
+    refreshDrawableFonts();
     watchFontconfigPaths();
     Q_EMIT fontsChanged();
-}
-
-void reloadQtFontDatabase()
-{
-    // Qt has no public way to re-read fontconfig, but adding and removing an
-    // application font makes it drop its family list and populate it again on
-    // the next lookup.
-    const QString file = firstFontFile();
-    if (file.isEmpty())
-        return;
-    const int id = QFontDatabase::addApplicationFont(file);
-    if (id >= 0)
-        QFontDatabase::removeApplicationFont(id);
 }
 
 } // namespace orvane

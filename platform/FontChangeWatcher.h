@@ -31,7 +31,4 @@ private:
     QTimer m_quietSpell;
 };
 
-// Makes Qt's font database forget what it read from fontconfig.
-void reloadQtFontDatabase();
-
 } // namespace orvane

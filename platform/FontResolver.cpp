@@ -71,13 +71,16 @@ QString installedFamilyFor(const QString &requested)
 
 QString defaultFaceFamily()
 {
-    return installedFamilyFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    const QString family = installedFamilyFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    keepFamiliesDrawable({family});
+    return family;
 }
 
 QString drawingFamilyFor(const QString &catalogueName)
 {
     if (catalogueName.compare(defaultFaceName, Qt::CaseInsensitive) == 0)
         return defaultFaceFamily();
+    showFamily(catalogueName);
     return catalogueName;
 }
 
@@ -86,23 +89,33 @@ void resolveApplicationFont()
     prepareFontDatabase();
     QFont font = QApplication::font();
     font.setFamily(installedFamilyFor(font.family()));
+    keepFamiliesDrawable({font.family()});
     QApplication::setFont(font);
 }
 
 void resolveWidgetFonts(QWidget *root)
 {
-    const auto resolveOne = [](QWidget *widget) {
+    QList<QWidget *> widgets{root};
+    widgets += root->findChildren<QWidget *>();
+    QList<QPair<QWidget *, QString>> resolvedWidgets;
+    QStringList families;
+    for (QWidget *widget : std::as_const(widgets)) {
         const QString requested = widget->property(layoutFamilyProperty).toString();
         if (requested.isEmpty())
-            return;
+            continue;
+        const QString family = installedFamilyFor(requested);
+        resolvedWidgets.append({widget, family});
+        if (!families.contains(family))
+            families.append(family);
+    }
+    // Drawable before any widget measures text in them, and with one re-read
+    // of Qt's font list for all of them.
+    keepFamiliesDrawable(families);
+    for (const auto &[widget, family] : std::as_const(resolvedWidgets)) {
         QFont font = widget->font();
-        font.setFamilies({installedFamilyFor(requested)});
+        font.setFamilies({family});
         widget->setFont(font);
-    };
-    resolveOne(root);
-    const auto children = root->findChildren<QWidget *>();
-    for (QWidget *child : children)
-        resolveOne(child);
+    }
 }
 
 void clearResolvedFamilies()

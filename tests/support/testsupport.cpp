@@ -141,14 +141,15 @@ void reloadFontConfig()
     FcInitReinitialize();
 }
 
-bool makeFixtureFont(const QString &path, const QString &family, const QString &style, double widthScale)
+bool makeFixtureFont(const QString &path, const QString &family, const QString &style, double widthScale,
+                     const QString &extraCodePoints)
 {
     QProcess python;
     python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     python.start(QStringLiteral(ORVANE_FIXTURE_PYTHON),
                  {QStringLiteral(ORVANE_MAKE_FONTS_SCRIPT), QStringLiteral("--family"), family,
                   QStringLiteral("--style"), style, QStringLiteral("--width-scale"),
-                  QString::number(widthScale, 'g', 6), path});
+                  QString::number(widthScale, 'g', 6), QStringLiteral("--extra"), extraCodePoints, path});
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         qWarning("make_fonts.py failed for family \"%s\"", qPrintable(family));
         return false;

@@ -38,9 +38,10 @@ void useFixtureFonts(const QStringList &families = {});
 // font list is not touched: that is the program's business.
 void reloadFontConfig();
 
-// Writes a new font with make_fonts.py; false (and a warning) when the script fails.
+// Writes a new font with make_fonts.py; false (and a warning) when the script
+// fails. extraCodePoints ("2603,2602") get glyphs beyond the usual Latin-1 set.
 bool makeFixtureFont(const QString &path, const QString &family, const QString &style = QStringLiteral("Regular"),
-                     double widthScale = 1.0);
+                     double widthScale = 1.0, const QString &extraCodePoints = QString());
 
 // Offscreen platform unless one is chosen, en_US locale, C.UTF-8 character
 // handling (the only UTF-8 locale installed on the build machines).

@@ -1,0 +1,221 @@
+#include "FontCatalogue.h"
+#include "FontconfigSetup.h"
+#include "FontResolver.h"
+#include "testsupport.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace orvane;
+
+namespace {
+
+const QString snowFamily = QStringLiteral("Lima Snow");
+const QString umbrellaFamily = QStringLiteral("Mike Umbrella");
+const QChar snowman(0x2603);
+const QChar umbrella(0x2602);
+
+QSet<QString> qtFamilies()
+{
+    const QStringList families = QFontDatabase::families();
+    QSet<QString> real(families.cbegin(), families.cend());
+    // Qt adds its generic names on top of whatever fontconfig lists.
+    real.subtract({QStringLiteral("Monospace"), QStringLiteral("Sans Serif"), QStringLiteral("Serif")});
+    return real;
+}
+
+// The families that draw text laid out in the given family, fallbacks included.
+QSet<QString> drawingFamilies(const QString &family, const QString &text)
+{
+    QTextLayout layout(text, QFont(family));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> families;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun &run : runs)
+        families.insert(run.rawFont().familyName());
+    return families;
+}
+
+// fontconfig's current configuration turns the family into this list.
+QStringList currentSubstitutes(const QString &family)
+{
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    QStringList families;
+    FcChar8 *name = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        families.append(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+    FcPatternDestroy(pattern);
+    return families;
+}
+
+void announce()
+{
+    reloadInstalledFontsConfig();
+    screenFonts().invalidate();
+    refreshDrawableFonts();
+}
+
+} // namespace
+
+// Qt is shown a small part of the installed fonts: the ones that cover every
+// character, the families kept for the layout and the one being looked at.
+class TestDrawableFonts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void qtSeesOnlyWhatMayBeDrawn();
+    void theShownFamilyDrawsInItsOwnFace();
+    void showingAnotherFamilyDropsThePreviousOne();
+    void keptFamiliesStay();
+    void aCharacterOnlyOneFontHasFallsBackToIt();
+    void aFontWithNewCharactersJoinsTheFallbacks();
+    void aFallbackFontThatIsRemovedIsReplaced();
+    void changedRulesApplyAfterTheAnnouncement();
+
+private:
+    QTemporaryDir workshop;
+    QSet<QString> drawableAtStart;
+    QStringList notYetDrawable;
+};
+
+void TestDrawableFonts::initTestCase()
+{
+    QVERIFY(workshop.isValid());
+    const QString snow = workshop.filePath(QStringLiteral("LimaSnow-Regular.ttf"));
+    QVERIFY(test::makeFixtureFont(snow, snowFamily, QStringLiteral("Regular"), 1.0, QStringLiteral("2603")));
+    QVERIFY(QFile::copy(snow, test::fixtureFontDir() + QStringLiteral("/LimaSnow-Regular.ttf")));
+    // Qt has not read any font yet; fontconfig may have, before the copy.
+    reloadInstalledFontsConfig();
+    resolveApplicationFont();
+
+    drawableAtStart = qtFamilies();
+    for (const QString &family : FontCatalogue::fontconfigFamilies()) {
+        if (!drawableAtStart.contains(family))
+            notYetDrawable.append(family);
+    }
+    notYetDrawable.sort();
+    QVERIFY2(notYetDrawable.size() >= 3, qPrintable(notYetDrawable.join(u", ")));
+}
+
+void TestDrawableFonts::qtSeesOnlyWhatMayBeDrawn()
+{
+    // The application font, and the font with a character no other has.
+    QVERIFY(drawableAtStart.contains(QApplication::font().family()));
+    QVERIFY(drawableAtStart.contains(snowFamily));
+    QVERIFY(!drawableAtStart.contains(notYetDrawable.first()));
+}
+
+void TestDrawableFonts::theShownFamilyDrawsInItsOwnFace()
+{
+    const QString family = notYetDrawable.at(0);
+    QCOMPARE(drawingFamilyFor(family), family);
+    QVERIFY(qtFamilies().contains(family));
+    const QFontInfo info{QFont(family)};
+    QCOMPARE(info.family(), family);
+    QVERIFY(info.exactMatch());
+    QCOMPARE(drawingFamilies(family, QStringLiteral("Abc")), QSet<QString>{family});
+}
+
+void TestDrawableFonts::showingAnotherFamilyDropsThePreviousOne()
+{
+    const QString first = notYetDrawable.at(0);
+    const QString second = notYetDrawable.at(1);
+    showFamily(first);
+    showFamily(second);
+    const QSet<QString> now = qtFamilies();
+    QVERIFY(now.contains(second));
+    QVERIFY(!now.contains(first));
+    // Everything drawable from the start still is.
+    QVERIFY(now.contains(drawableAtStart));
+}
+
+void TestDrawableFonts::keptFamiliesStay()
+{
+    const QString kept = notYetDrawable.at(0);
+    keepFamiliesDrawable({kept});
+    showFamily(notYetDrawable.at(1));
+    showFamily(notYetDrawable.at(2));
+    const QSet<QString> now = qtFamilies();
+    QVERIFY(now.contains(kept));
+    QVERIFY(now.contains(notYetDrawable.at(2)));
+    QVERIFY(!now.contains(notYetDrawable.at(1)));
+    QCOMPARE(QFontInfo(QFont(kept)).family(), kept);
+}
+
+void TestDrawableFonts::aCharacterOnlyOneFontHasFallsBackToIt()
+{
+    const QString family = notYetDrawable.at(2);
+    showFamily(family);
+    QCOMPARE(drawingFamilies(family, QStringLiteral("A") + snowman), (QSet<QString>{family, snowFamily}));
+}
+
+void TestDrawableFonts::aFontWithNewCharactersJoinsTheFallbacks()
+{
+    const QString family = notYetDrawable.at(2);
+    const QString made = workshop.filePath(QStringLiteral("MikeUmbrella-Regular.ttf"));
+    QVERIFY(test::makeFixtureFont(made, umbrellaFamily, QStringLiteral("Regular"), 1.0, QStringLiteral("2602")));
+    QVERIFY(!drawingFamilies(family, umbrella).contains(umbrellaFamily));
+
+    QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/MikeUmbrella-Regular.ttf")));
+    announce();
+    QVERIFY(qtFamilies().contains(umbrellaFamily));
+    QCOMPARE(drawingFamilies(family, QStringLiteral("A") + umbrella), (QSet<QString>{family, umbrellaFamily}));
+    // The shown family survives the announcement.
+    QVERIFY(qtFamilies().contains(family));
+}
+
+void TestDrawableFonts::aFallbackFontThatIsRemovedIsReplaced()
+{
+    const QString family = notYetDrawable.at(2);
+    QVERIFY(QFile::remove(test::fixtureFontDir() + QStringLiteral("/LimaSnow-Regular.ttf")));
+    announce();
+    const QSet<QString> now = qtFamilies();
+    QVERIFY(!now.contains(snowFamily));
+    QVERIFY(now.contains(umbrellaFamily));
+    QVERIFY(!drawingFamilies(family, QStringLiteral("A") + snowman).contains(snowFamily));
+    QCOMPARE(drawingFamilies(family, QStringLiteral("A") + umbrella), (QSet<QString>{family, umbrellaFamily}));
+}
+
+void TestDrawableFonts::changedRulesApplyAfterTheAnnouncement()
+{
+    const QString alias = QStringLiteral("Quebec Alias");
+    const QString target = notYetDrawable.at(0);
+    QVERIFY(!currentSubstitutes(alias).contains(target));
+
+    FcChar8 *mainFile = FcConfigFilename(nullptr);
+    QVERIFY(mainFile);
+    QFile conf(QString::fromLocal8Bit(reinterpret_cast<const char *>(mainFile)));
+    FcStrFree(mainFile);
+    QVERIFY(conf.open(QIODevice::ReadWrite));
+    QByteArray xml = conf.readAll();
+    const qsizetype end = xml.lastIndexOf("</fontconfig>");
+    QVERIFY(end > 0);
+    xml.insert(end, "  <alias><family>" + alias.toUtf8() + "</family><prefer><family>" + target.toUtf8()
+                        + "</family></prefer></alias>\n");
+    QVERIFY(conf.resize(0));
+    QVERIFY(conf.seek(0));
+    QCOMPARE(conf.write(xml), xml.size());
+    conf.close();
+
+    announce();
+    QVERIFY(currentSubstitutes(alias).contains(target));
+}
+
+ORVANE_TEST_MAIN(TestDrawableFonts)
+
+#include "tst_drawablefonts.moc"
