@@ -25,7 +25,7 @@ struct DrawableFonts
     QByteArray rulesRead;
     // Every character some installed font has, and the fonts that cover them.
     FcCharSet *everyCharacter = nullptr;
-    QSet<QByteArray> coveringFaces;
+    QList<QByteArray> coveringFaces;
     QSet<QByteArray> coveringFiles;
     QList<FcPattern *> covering;
     // Each installed font under every family name it carries.
@@ -61,6 +61,22 @@ QByteArray faceKey(FcPattern *pattern)
         return QByteArray();
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
     return QByteArray(reinterpret_cast<const char *>(file)) + '\0' + QByteArray::number(index);
+}
+
+QByteArray stringOf(FcPattern *pattern, const char *object)
+{
+    FcChar8 *value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(value));
+}
+
+// The same face of the same file under the same names. (FcPatternEqual
+// cannot compare patterns that come from two different caches.)
+bool sameFace(FcPattern *a, FcPattern *b)
+{
+    return faceKey(a) == faceKey(b) && stringOf(a, FC_FAMILY) == stringOf(b, FC_FAMILY)
+        && stringOf(a, FC_STYLE) == stringOf(b, FC_STYLE);
 }
 
 // The files the rules were read from, with their times: rules that were not
@@ -144,7 +160,7 @@ void findCoveringFonts(FcConfig *from)
     for (int i = 0; i < sorted->nfont; ++i) {
         const QByteArray key = faceKey(sorted->fonts[i]);
         if (!key.isEmpty() && !drawable.coveringFaces.contains(key)) {
-            drawable.coveringFaces.insert(key);
+            drawable.coveringFaces.append(key);
             drawable.coveringFiles.insert(key.left(key.indexOf('\0')));
             // The sorted set references the configuration's own patterns.
             drawable.covering.append(sorted->fonts[i]);
@@ -166,6 +182,7 @@ bool indexInstalledFonts(bool checkCoverage)
         return false;
     drawable.byFamily.reserve(fonts->nfont);
     bool covered = drawable.everyCharacter != nullptr;
+    QHash<QByteArray, FcPattern *> covering;
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern *font = fonts->fonts[i];
         FcChar8 *family = nullptr;
@@ -178,35 +195,37 @@ bool indexInstalledFonts(bool checkCoverage)
             && drawable.coveringFiles.contains(QByteArray::fromRawData(reinterpret_cast<const char *>(file),
                                                                        qsizetype(qstrlen(reinterpret_cast<const char *>(file)))))
             && drawable.coveringFaces.contains(faceKey(font)))
-            drawable.covering.append(font);
+            covering.insert(faceKey(font), font);
         FcCharSet *characters = nullptr;
         if (checkCoverage && covered && FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) == FcResultMatch
             && !FcCharSetIsSubset(characters, drawable.everyCharacter))
             covered = false;
     }
+    // In the order they were found in, which is the order of preference.
+    for (const QByteArray &key : std::as_const(drawable.coveringFaces)) {
+        if (FcPattern *font = covering.value(key))
+            drawable.covering.append(font);
+    }
     return covered && drawable.covering.size() == drawable.coveringFaces.size();
 }
 
 // Hands fontconfig's current configuration exactly the fonts Qt may see.
-void fillDrawableFonts()
+// Returns whether they differ from what it held: only then must Qt re-read.
+bool fillDrawableFonts()
 {
     FcFontSet *target = FcConfigGetFonts(drawable.config, FcSetSystem);
     if (!target)
-        return;
-    for (int i = 0; i < target->nfont; ++i)
-        FcPatternDestroy(target->fonts[i]);
-    target->nfont = 0;
+        return false;
     if (!drawable.indexed)
         indexInstalledFonts(false);
 
+    QList<FcPattern *> fonts;
     QSet<FcPattern *> added;
     const auto add = [&](FcPattern *font) {
-        if (added.contains(font))
-            return;
-        added.insert(font);
-        FcPatternReference(font);
-        if (!FcFontSetAdd(target, font))
-            FcPatternDestroy(font);
+        if (!added.contains(font)) {
+            added.insert(font);
+            fonts.append(font);
+        }
     };
     for (FcPattern *font : std::as_const(drawable.covering))
         add(font);
@@ -218,6 +237,21 @@ void fillDrawableFonts()
         for (FcPattern *font : drawable.byFamily.value(drawable.shown))
             add(font);
     }
+
+    // After a font change most patterns are new copies of the same fonts.
+    bool changed = fonts.size() != target->nfont;
+    for (qsizetype i = 0; !changed && i < fonts.size(); ++i)
+        changed = fonts.at(i) != target->fonts[i] && !sameFace(fonts.at(i), target->fonts[i]);
+
+    for (int i = 0; i < target->nfont; ++i)
+        FcPatternDestroy(target->fonts[i]);
+    target->nfont = 0;
+    for (FcPattern *font : std::as_const(fonts)) {
+        FcPatternReference(font);
+        if (!FcFontSetAdd(target, font))
+            FcPatternDestroy(font);
+    }
+    return changed;
 }
 
 } // namespace
@@ -259,6 +293,7 @@ void prepareFontDatabase()
         return;
     findCoveringFonts(all);
     fillDrawableFonts();
+    // Qt may have read the fonts of the full configuration already.
     reloadQtFontDatabase();
 }
 
@@ -275,8 +310,9 @@ void refreshDrawableFonts()
         return;
     if (!sameRules || !covered)
         findCoveringFonts(all);
-    fillDrawableFonts();
-    reloadQtFontDatabase();
+    // New rules can change how the same fonts are drawn.
+    if (fillDrawableFonts() || !sameRules)
+        reloadQtFontDatabase();
 }
 
 void keepFamiliesDrawable(const QStringList &families)
@@ -289,10 +325,8 @@ void keepFamiliesDrawable(const QStringList &families)
             changed = true;
         }
     }
-    if (changed && drawable.config) {
-        fillDrawableFonts();
+    if (changed && drawable.config && fillDrawableFonts())
         reloadQtFontDatabase();
-    }
 }
 
 void showFamily(const QString &family)
@@ -302,10 +336,8 @@ void showFamily(const QString &family)
     if (name == drawable.shown || drawable.kept.contains(name))
         return;
     drawable.shown = name;
-    if (drawable.config) {
-        fillDrawableFonts();
+    if (drawable.config && fillDrawableFonts())
         reloadQtFontDatabase();
-    }
 }
 
 void reloadQtFontDatabase()

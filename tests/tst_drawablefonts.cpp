@@ -11,6 +11,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void showingAnotherFamilyDropsThePreviousOne();
     void keptFamiliesStay();
     void aCharacterOnlyOneFontHasFallsBackToIt();
+    void aFontNobodyDrawsYetLeavesQtsListAlone();
     void aFontWithNewCharactersJoinsTheFallbacks();
     void aFallbackFontThatIsRemovedIsReplaced();
     void changedRulesApplyAfterTheAnnouncement();
@@ -162,6 +164,25 @@ void TestDrawableFonts::aCharacterOnlyOneFontHasFallsBackToIt()
     const QString family = notYetDrawable.at(2);
     showFamily(family);
     QCOMPARE(drawingFamilies(family, QStringLiteral("A") + snowman), (QSet<QString>{family, snowFamily}));
+}
+
+void TestDrawableFonts::aFontNobodyDrawsYetLeavesQtsListAlone()
+{
+    const QString family = QStringLiteral("November Plain");
+    const QString made = workshop.filePath(QStringLiteral("NovemberPlain-Regular.ttf"));
+    QVERIFY(test::makeFixtureFont(made, family));
+    QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/NovemberPlain-Regular.ttf")));
+
+    // Re-reading would drop every face Qt has opened, for nothing.
+    QSignalSpy reread(qApp, &QGuiApplication::fontDatabaseChanged);
+    announce();
+    QCOMPARE(reread.count(), 0);
+    QVERIFY(!qtFamilies().contains(family));
+
+    showFamily(family);
+    QVERIFY(reread.count() > 0);
+    QCOMPARE(QFontInfo(QFont(family)).family(), family);
+    showFamily(notYetDrawable.at(2));
 }
 
 void TestDrawableFonts::aFontWithNewCharactersJoinsTheFallbacks()
