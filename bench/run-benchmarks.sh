@@ -17,6 +17,11 @@ runs=${RUNS:-5}
 idle_seconds=${IDLE_SECONDS:-10}
 scenarios=${SCENARIOS:-machine generated}
 source "$here/../tests/x11/lib.sh"
+# A user's locale, so the catalogue sorts by the locale's collation rules
+# rather than by the C locale's shortcut. Qt reads it from the environment
+# even where glibc has no such locale installed.
+export LANG=en_US.UTF-8
+unset LC_ALL LC_COLLATE LANGUAGE
 
 program="$build/app/orvane-font-browser"
 figures="$build/bench/bench_figures"

@@ -89,30 +89,31 @@ QStringList FontCatalogue::build(const QStringList &reported, const QCollator &c
 
 QStringList FontCatalogue::fontconfigFamilies()
 {
+    // The installed fonts as fontconfig read them, each font under its own
+    // (first) family name. Asking FcFontList for the families would build and
+    // hash a new pattern per font, which costs several times what this does.
     QStringList families;
-    FcPattern *pattern = FcPatternCreate();
-    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet *fonts = FcFontList(installedFontsConfig(), pattern, objects);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    if (!fonts)
-        return families;
-    // A family whose files carry different sets of localised names comes back
-    // once per set; its own name is the first.
-    QSet<QString> seen;
-    families.reserve(fonts->nfont);
-    seen.reserve(fonts->nfont);
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcChar8 *family = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+    FcConfig *config = installedFontsConfig();
+    QSet<QByteArray> seen;
+    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+        FcFontSet *fonts = FcConfigGetFonts(config, set);
+        if (!fonts)
             continue;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(family));
-        if (name.isEmpty() || seen.contains(name))
-            continue;
-        seen.insert(name);
-        families.append(name);
+        families.reserve(families.size() + fonts->nfont);
+        seen.reserve(seen.size() + fonts->nfont);
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8 *family = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family || !*family)
+                continue;
+            // The configuration owns the text for as long as this runs.
+            const char *text = reinterpret_cast<const char *>(family);
+            const QByteArray name = QByteArray::fromRawData(text, qsizetype(qstrlen(text)));
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            families.append(QString::fromUtf8(name));
+        }
     }
-    FcFontSetDestroy(fonts);
     return families;
 }
 
