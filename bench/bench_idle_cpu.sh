@@ -23,8 +23,9 @@ if [ -f "$build/tests/fixtures/pool/manifest.txt" ]; then
 fi
 x11_start
 
-# utime + stime of a process, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds on a CPU, all threads. (The clock-tick counts of /proc/PID/stat
+# are samples taken on the scheduler tick, which a 10 ms timer lines up with.)
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 
 x11_launch "$program"
 program_pid=$X11_PID
@@ -36,22 +37,21 @@ x11_wait_window '^Bare Qt window$' 20 >/dev/null || fail "bare window never appe
 # Let start-up work (font lists, first paints) settle before measuring.
 sleep 2
 
-hz=$(getconf CLK_TCK)
-p0=$(cpu_ticks "$program_pid")
-b0=$(cpu_ticks "$bare_pid")
+p0=$(cpu_ns "$program_pid")
+b0=$(cpu_ns "$bare_pid")
 t0=$(date +%s.%N)
 sleep "$seconds"
-p1=$(cpu_ticks "$program_pid")
-b1=$(cpu_ticks "$bare_pid")
+p1=$(cpu_ns "$program_pid")
+b1=$(cpu_ns "$bare_pid")
 t1=$(date +%s.%N)
 
-awk -v p=$((p1 - p0)) -v b=$((b1 - b0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+awk -v p=$((p1 - p0)) -v b=$((b1 - b0)) -v t0="$t0" -v t1="$t1" 'BEGIN {
     wall = t1 - t0
-    pp = 100 * p / hz / wall
-    bp = 100 * b / hz / wall
-    printf "idle over %.1f s (clock tick %.0f ms):\n", wall, 1000 / hz
-    printf "  orvane-font-browser  %5.2f %% of one core (%d ticks)\n", pp, p
-    printf "  bare Qt window       %5.2f %% of one core (%d ticks)\n", bp, b
+    pp = 100 * p / 1e9 / wall
+    bp = 100 * b / 1e9 / wall
+    printf "idle over %.1f s:\n", wall
+    printf "  orvane-font-browser  %5.2f %% of one core (%.1f ms)\n", pp, p / 1e6
+    printf "  bare Qt window       %5.2f %% of one core (%.1f ms)\n", bp, b / 1e6
     printf "  difference           %5.2f %%\n", pp - bp
     printf "goal: program under 1 %% -> %s\n", (pp < 1.0 ? "met" : "NOT met")
 }'

@@ -32,11 +32,13 @@ for binary in "$program" "$figures" "$bare" "$bare_list"; do
 done
 python=/usr/bin/python3
 generated="$build/bench-fonts"
-hz=$(getconf CLK_TCK)
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR ? v[int((NR + 1) / 2)] : "nan")}'; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+# Nanoseconds on a CPU, all threads. The clock-tick counts of /proc/PID/stat
+# are samples taken on the scheduler tick, and a program that wakes on a
+# 10 ms timer lines up with that tick, so they overstate it several times over.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 vmhwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 
 # One small font copied under unique family names, with a fonts.conf that adds
@@ -172,11 +174,11 @@ run_scenario() {
         start_all+=("$MAPPED_MS")
         pid=$X11_PID
         if [ "$i" -eq 0 ]; then
-            c0=$(cpu_ticks "$pid"); t0=$(date +%s%N)
+            c0=$(cpu_ns "$pid"); t0=$(date +%s%N)
             sleep 2
-            c1=$(cpu_ticks "$pid")
-            busy=$(awk -v c=$((c1 - c0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
-                'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
+            c1=$(cpu_ns "$pid")
+            busy=$(awk -v c=$((c1 - c0)) -v ns=$(($(date +%s%N) - t0)) \
+                'BEGIN { printf "%.1f", 100 * c / ns }')
             sleep 1
             hwm=$(vmhwm_kb "$pid")
             open_about "$MAPPED_WID"
@@ -184,13 +186,11 @@ run_scenario() {
             x11_launch "$bare" >/dev/null 2>&1
             bare_pid=$X11_PID
             sleep 2
-            c0=$(cpu_ticks "$pid"); b0=$(cpu_ticks "$bare_pid"); t0=$(date +%s%N)
+            c0=$(cpu_ns "$pid"); b0=$(cpu_ns "$bare_pid"); t0=$(date +%s%N)
             sleep "$idle_seconds"
-            c1=$(cpu_ticks "$pid"); b1=$(cpu_ticks "$bare_pid")
-            idle=$(awk -v c=$((c1 - c0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
-                'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')
-            bare_idle=$(awk -v c=$((b1 - b0)) -v hz="$hz" -v ns=$(($(date +%s%N) - t0)) \
-                'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')
+            c1=$(cpu_ns "$pid"); b1=$(cpu_ns "$bare_pid")
+            idle=$(awk -v c=$((c1 - c0)) -v ns=$(($(date +%s%N) - t0)) 'BEGIN { printf "%.2f", 100 * c / ns }')
+            bare_idle=$(awk -v c=$((b1 - b0)) -v ns=$(($(date +%s%N) - t0)) 'BEGIN { printf "%.2f", 100 * c / ns }')
             stop "$bare_pid"
         fi
         stop "$pid"

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -41,7 +42,7 @@ int glyphPoints = 48;
 // notification and the value change it causes run the handler once.
 int lastSliderPosition = 24;
 // The second of the day the clock last showed.
-int lastClockSecond = -1;
+qint64 lastClockSecond = -1;
 
 const QString defaultSampleTexts[] = {
     QStringLiteral("This is Normal Text"),
@@ -433,11 +434,12 @@ void TForm1::tmr1Timer()
     for (int i = 0; i < 4; ++i)
         samples[i]->setCaption(text.isEmpty() ? defaultSampleTexts[i] : text);
     // The clock shows seconds: between two of them there is nothing to format.
-    const QTime now = QTime::currentTime();
-    const int second = now.msecsSinceStartOfDay() / 1000;
+    // The second is read from the UTC clock, because asking for the local time
+    // makes the C library look at the time zone file again on every tick.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != lastClockSecond) {
         lastClockSecond = second;
-        lbl16->setCaption(orvane::formatLongTime(now, QLocale::system()));
+        lbl16->setCaption(orvane::formatLongTime(QTime::currentTime(), QLocale::system()));
     }
 }
 

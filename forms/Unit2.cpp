@@ -222,8 +222,12 @@ void Taboutwin1::tmr1Timer()
     // its first showing, and then only while someone can see them.
     if (!isVisible() && m_figuresRead)
         return;
-    m_figuresRead = true;
     const orvane::MemoryStatus status = orvane::readMemoryStatus();
+    // Most ticks find the figures as they were: nothing to format then.
+    if (m_figuresRead && status == m_shownStatus)
+        return;
+    m_figuresRead = true;
+    m_shownStatus = status;
     lbl3->setCaption(orvane::physicalMemoryLine(status));
     lbl4->setCaption(orvane::virtualMemoryLine(status));
 }

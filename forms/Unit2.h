@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryStatus.h"
 #include "ui_Unit2.h"
 
 #include <QWidget>
@@ -64,6 +65,7 @@ private:
     mutable int m_frameHeight = 0;
     int m_appliedFrameHeight = 0;
     bool m_figuresRead = false;
+    orvane::MemoryStatus m_shownStatus;
     bool m_placed = false;
     bool m_centring = false;
 };

@@ -40,6 +40,28 @@ quint64 fieldKiB(QByteArrayView text, QByteArrayView key)
     return at > digitsStart ? value : 0;
 }
 
+bool startsWithDigit(QByteArrayView text)
+{
+    return !text.isEmpty() && text.front() >= '0' && text.front() <= '9';
+}
+
+// The first field of /proc/self/statm: the process's size in pages.
+quint64 statmSize(QByteArrayView text)
+{
+    static const quint64 pageSize = quint64(::sysconf(_SC_PAGESIZE));
+    quint64 pages = 0;
+    qsizetype at = 0;
+    for (; at < text.size() && text.at(at) >= '0' && text.at(at) <= '9'; ++at) {
+        const quint64 digit = quint64(text.at(at) - '0');
+        if (pages > (~quint64(0) / pageSize - digit) / 10)
+            return 0;
+        pages = pages * 10 + digit;
+    }
+    if (at < text.size() && text.at(at) != ' ' && text.at(at) != '\n')
+        return 0;
+    return pages * pageSize;
+}
+
 // What the process could map with no RLIMIT_AS: the kernel's default user address space.
 constexpr quint64 userAddressSpace()
 {
@@ -72,6 +94,10 @@ qsizetype readProcFile(int fd, char *buffer, qsizetype size)
         if (n <= 0)
             break;
         total += n;
+        // A /proc file hands over all it has in one read when the buffer can
+        // take it: a short read is the end, and asking again is a wasted call.
+        if (n < ssize_t(size - (total - n)))
+            break;
     }
     if (total == size) {
         while (total > 0 && buffer[total - 1] != '\n')
@@ -96,7 +122,8 @@ MemoryStatus parseMemoryStatus(const QByteArray &procMeminfo, const QByteArray &
     s.totalVirtual = isUnlimited(addressSpaceLimit)
         ? userAddressSpace()
         : qMin(addressSpaceLimit, userAddressSpace());
-    const quint64 used = fieldKiB(procSelfStatus, "VmSize:") * KiB;
+    const quint64 used = startsWithDigit(procSelfStatus) ? statmSize(procSelfStatus)
+                                                         : fieldKiB(procSelfStatus, "VmSize:") * KiB;
     s.availVirtual = used < s.totalVirtual ? s.totalVirtual - used : 0;
     return s;
 }
@@ -104,8 +131,11 @@ MemoryStatus parseMemoryStatus(const QByteArray &procMeminfo, const QByteArray &
 MemoryStatus readMemoryStatus()
 {
     // Opening the files again on every tick costs about as much as reading them.
+    // The kernel writes statm's few numbers at a fraction of what the whole
+    // status text costs it; status is there for a kernel without statm.
     static const int meminfoFd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    static const int statusFd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    static const int statmFd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const int statusFd = statmFd >= 0 ? statmFd : ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     // Groups: comes before VmSize in /proc/self/status and can be long.
     char meminfo[4096];
     char status[16384];

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace orvane;
 
@@ -87,6 +88,16 @@ void TestMemoryStatus::parse_data()
                       "MemTotal: 7 kB\nMemAvailable:\n")
         << QByteArray("VmSizeX: 9 kB\nVmSize: lots\n") << 2 * gib << quint64(7 * 1024)
         << quint64(0) << 2 * gib << 2 * gib;
+    const quint64 page = quint64(::sysconf(_SC_PAGESIZE));
+    QTest::newRow("statm gives the size in pages")
+        << meminfo << QByteArray("65536 1200 800 10 0 3000 0\n") << 4 * gib << 16318432ull * 1024
+        << 8159216ull * 1024 << 4 * gib << 4 * gib - 65536 * page;
+    QTest::newRow("statm with junk after the size")
+        << meminfo << QByteArray("65536kB 1200\n") << 4 * gib << 16318432ull * 1024 << 8159216ull * 1024
+        << 4 * gib << 4 * gib;
+    QTest::newRow("statm size that would wrap")
+        << meminfo << QByteArray("99999999999999999999 1\n") << 4 * gib << 16318432ull * 1024
+        << 8159216ull * 1024 << 4 * gib << 4 * gib;
     // Would wrap a 64-bit byte count: treated as unreadable, not as a tiny number.
     QTest::newRow("absurd size") << QByteArray("MemTotal: 99999999999999999999 kB\n"
                                                "MemAvailable: 18014398509481984 kB\n")
