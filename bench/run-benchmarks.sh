@@ -168,7 +168,7 @@ run_scenario() {
     list_ms=$MEDIAN_MS
 
     # The program: time to map, then how busy it stays, its memory, its idle cost.
-    local start_all=() wid pid c0 c1 b0 b1 bare_pid start_ms busy hwm idle bare_idle
+    local start_all=() wid pid c0 c1 b0 b1 p0 p1 bare_pid polls_pid start_ms busy hwm idle bare_idle polls_idle
     for ((i = 0; i < runs; i++)); do
         time_to_map '^Orvane Font Browser$' 60 "$program"
         start_all+=("$MAPPED_MS")
@@ -182,16 +182,21 @@ run_scenario() {
             sleep 1
             hwm=$(vmhwm_kb "$pid")
             open_about "$MAPPED_WID"
-            # The bare window idles over the same seconds: the yardstick.
+            # Two bare windows idle over the same seconds: one doing nothing,
+            # one running the two 10 ms polls with empty handlers.
             x11_launch "$bare" >/dev/null 2>&1
             bare_pid=$X11_PID
+            x11_launch "$bare" --polls >/dev/null 2>&1
+            polls_pid=$X11_PID
             sleep 2
-            c0=$(cpu_ns "$pid"); b0=$(cpu_ns "$bare_pid"); t0=$(date +%s%N)
+            c0=$(cpu_ns "$pid"); b0=$(cpu_ns "$bare_pid"); p0=$(cpu_ns "$polls_pid"); t0=$(date +%s%N)
             sleep "$idle_seconds"
-            c1=$(cpu_ns "$pid"); b1=$(cpu_ns "$bare_pid")
+            c1=$(cpu_ns "$pid"); b1=$(cpu_ns "$bare_pid"); p1=$(cpu_ns "$polls_pid")
             idle=$(awk -v c=$((c1 - c0)) -v ns=$(($(date +%s%N) - t0)) 'BEGIN { printf "%.2f", 100 * c / ns }')
             bare_idle=$(awk -v c=$((b1 - b0)) -v ns=$(($(date +%s%N) - t0)) 'BEGIN { printf "%.2f", 100 * c / ns }')
+            polls_idle=$(awk -v c=$((p1 - p0)) -v ns=$(($(date +%s%N) - t0)) 'BEGIN { printf "%.2f", 100 * c / ns }')
             stop "$bare_pid"
+            stop "$polls_pid"
         fi
         stop "$pid"
     done
@@ -232,6 +237,8 @@ run_scenario() {
     row "Refresh alone, after it (ms)" "$refresh" "fontconfig reload + list" "$floor_reload" \
         "$(ratio "$refresh" "$floor_reload")" "-" ""
     row "idle CPU, both windows (%)" "$idle" "bare Qt window idle" "$bare_idle" "-" "< 1 %" "$(verdict "$idle < 1")"
+    row "idle CPU, both windows (%)" "$idle" "bare window, two 10 ms polls" "$polls_idle" \
+        "$(ratio "$idle" "$polls_idle")" "-" ""
     echo "(idle: About window $ABOUT_STATE)"
     row "peak memory, program mapped (MB)" "$((hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$hwm <= 102400")"
     row "peak memory, 1000 clicks (MB)" "$((fig_hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$fig_hwm <= 102400")"
