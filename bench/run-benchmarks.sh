@@ -20,7 +20,8 @@ source "$here/../tests/x11/lib.sh"
 # A user's locale, so the catalogue sorts by the locale's collation rules
 # rather than by the C locale's shortcut. Qt reads it from the environment
 # even where glibc has no such locale installed.
-export LANG=en_US.UTF-8
+# (bash itself has no such locale either and would say so.)
+{ export LANG=en_US.UTF-8; } 2>/dev/null
 unset LC_ALL LC_COLLATE LANGUAGE
 
 program="$build/app/orvane-font-browser"
