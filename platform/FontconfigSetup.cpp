@@ -129,7 +129,10 @@ bool useRulesConfig()
     FcConfig *config = createRulesConfig();
     if (!config)
         return false;
-    FcConfigSetCurrent(config);
+    if (!FcConfigSetCurrent(config)) {
+        FcConfigDestroy(config);
+        return false;
+    }
     // The current configuration holds the only reference from here on.
     FcConfigDestroy(config);
     drawable.config = config;
