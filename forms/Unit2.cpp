@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 Taboutwin1 *aboutwin1 = nullptr;
 
@@ -115,11 +116,20 @@ int Taboutwin1::frameHeight() const
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return 0;
-    const int own = isVisible() ? frameGeometry().height() - geometry().height() : 0;
+    // The window's own margins, not frameGeometry(): QWidget keeps the frame it
+    // measured before the window manager framed the window until the next move.
+    const auto marginsHeight = [](const QWidget *window) {
+        const QWindow *handle = window->windowHandle();
+        if (!window->isVisible() || !handle)
+            return 0;
+        const QMargins margins = handle->frameMargins();
+        return qMax(0, margins.top() + margins.bottom());
+    };
+    const int own = marginsHeight(this);
     if (own > 0)
         m_frameHeight = own;
-    else if (m_frameHeight == 0 && Form1 && Form1->isVisible())
-        return qMax(0, Form1->frameGeometry().height() - Form1->geometry().height());
+    else if (m_frameHeight == 0 && Form1)
+        return marginsHeight(Form1);
     return m_frameHeight;
 }
 
@@ -204,8 +214,17 @@ void Taboutwin1::centreOnScreen()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QSize outer(m_frameHeight > 0 ? frameGeometry().width() : width(), m_outerHeight);
-    move(screen->availableGeometry().center() - QRect(QPoint(), outer).center());
+    QWindow *handle = windowHandle();
+    const QMargins margins = handle && m_frameHeight > 0 ? handle->frameMargins() : QMargins();
+    const QSize outer(width() + margins.left() + margins.right(), m_outerHeight);
+    const QPoint frameTopLeft = screen->availableGeometry().center() - QRect(QPoint(), outer).center();
+    // Once the frame exists, place the frame itself: QWidget::move() compares
+    // with the frame it measured before the window was framed and may think
+    // the window is there already.
+    if (handle && m_frameHeight > 0)
+        handle->setFramePosition(frameTopLeft);
+    else
+        move(frameTopLeft);
 }
 
 void Taboutwin1::FormClose()

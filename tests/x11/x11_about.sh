@@ -71,17 +71,28 @@ about_at=$(echo "$stacking" | tr ' ' '\n' | grep -n -i "$(printf '0x%x' "$about"
 
 x11_wait_opacity "$main" 80 10 || fail "the main window was not dimmed"
 wait_outer_height "$about" 275 || fail "the About window does not open 275 high"
-read -r ax ay aw _ < <(client_geometry "$about")
+read -r _ _ aw _ < <(client_geometry "$about")
 [ "$aw" = 417 ] || fail "the About window is $aw wide"
 # Centred on the screen (1280 x 1024), frame included, give or take the border.
-extents=$(xprop -id "$about" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
-left=$(echo "$extents" | cut -d, -f1)
-top=$(echo "$extents" | cut -d, -f3)
-centre_x=$((ax - left + (417 + 2 * left) / 2))
-centre_y=$((ay - top + 275 / 2))
-[ $((centre_x - 640)) -le 3 ] && [ $((640 - centre_x)) -le 3 ] &&
-    [ $((centre_y - 512)) -le 3 ] && [ $((512 - centre_y)) -le 3 ] ||
-    fail "the About window is not centred: frame centre $centre_x,$centre_y"
+# The window goes where the window manager puts it before it has a frame, and
+# is centred again once its frame is known: wait for that.
+frame_centre() {
+    local ax ay extents left top centre_x centre_y
+    read -r ax ay _ _ < <(client_geometry "$1")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
+    left=$(echo "$extents" | cut -d, -f1)
+    top=$(echo "$extents" | cut -d, -f3)
+    centre_x=$((ax - left + (417 + 2 * left) / 2))
+    centre_y=$((ay - top + 275 / 2))
+    if [ $((centre_x - 640)) -le 3 ] && [ $((640 - centre_x)) -le 3 ] &&
+        [ $((centre_y - 512)) -le 3 ] && [ $((512 - centre_y)) -le 3 ]; then
+        echo centred
+    else
+        echo "at $centre_x,$centre_y"
+    fi
+}
+x11_wait_value centred 5 "the About window's frame centre" frame_centre "$about" ||
+    fail "the About window is not centred"
 
 # "&Author": slides open, blinks, and the author panel shows.
 click_in "$about" 268 220
@@ -90,6 +101,9 @@ sleep 1.5
 x11_screenshot "$X11_TMP/about-expanded.png"
 if [ -n "${ORVANE_SCREENSHOT_DIR:-}" ]; then
     read -r ax ay aw ah < <(client_geometry "$about")
+    extents=$(xprop -id "$about" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
+    left=$(echo "$extents" | cut -d, -f1)
+    top=$(echo "$extents" | cut -d, -f3)
     import -display "$DISPLAY" -window root -crop "$((aw + 2 * left))x$((ah + top + left))+$((ax - left))+$((ay - top))" \
         "$ORVANE_SCREENSHOT_DIR/about-expanded.png"
 fi
