@@ -28,6 +28,8 @@ def build():
     fb.setupNameTable({"familyName": FAMILY, "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
     fb.setupPost()
+    # Fixed dates, so that writing the header again gives the same bytes.
+    fb.updateHead(created=0, modified=0)
     out = io.BytesIO()
     fb.save(out)
     return out.getvalue()
