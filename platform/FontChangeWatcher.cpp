@@ -6,10 +6,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QFontDatabase>
 
 namespace orvane {
 

@@ -212,6 +212,20 @@ bool indexInstalledFonts(bool checkCoverage)
     return covered && drawable.covering.size() == drawable.coveringFaces.size();
 }
 
+// Makes Qt read fontconfig's current configuration again on its next font
+// lookup; the faces it has opened are dropped with it.
+void reloadQtFontDatabase()
+{
+    // Qt has no public way to re-read fontconfig, but adding and removing an
+    // application font makes it drop its font list and read it again on the
+    // next lookup.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(refreshFontData),
+                                                    sizeof refreshFontData);
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+}
+
 // Hands fontconfig's current configuration exactly the fonts Qt may see.
 // Returns whether they differ from what it held: only then must Qt re-read.
 bool fillDrawableFonts()
@@ -341,18 +355,6 @@ void showFamily(const QString &family)
     drawable.shown = name;
     if (drawable.config && fillDrawableFonts())
         reloadQtFontDatabase();
-}
-
-void reloadQtFontDatabase()
-{
-    // Qt has no public way to re-read fontconfig, but adding and removing an
-    // application font makes it drop its font list and read it again on the
-    // next lookup.
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(refreshFontData),
-                                                    sizeof refreshFontData);
-    const int id = QFontDatabase::addApplicationFontFromData(data);
-    if (id >= 0)
-        QFontDatabase::removeApplicationFont(id);
 }
 
 } // namespace orvane

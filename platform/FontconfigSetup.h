@@ -34,8 +34,4 @@ void keepFamiliesDrawable(const QStringList &families);
 // The one other family that must be drawable now; the previous one is dropped.
 void showFamily(const QString &family);
 
-// Makes Qt read fontconfig's current configuration again on its next font
-// lookup; the faces it has opened are dropped with it.
-void reloadQtFontDatabase();
-
 } // namespace orvane
