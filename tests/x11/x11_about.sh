@@ -21,13 +21,18 @@ client_geometry() {
         /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# The frame the window manager drew: "left right top bottom", nothing before it has one.
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ' | tr ',' ' '
+}
+
 # Height of the window with its frame: client height plus the frame's top and bottom.
 outer_height() {
-    local extents h
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
-    [ -n "$extents" ] || return 1
+    local h top bottom
+    read -r _ _ top bottom < <(frame_extents "$1")
+    [ -n "$bottom" ] || return 1
     h=$(client_geometry "$1" | awk '{print $4}')
-    echo $((h + $(echo "$extents" | cut -d, -f3) + $(echo "$extents" | cut -d, -f4)))
+    echo $((h + top + bottom))
 }
 
 wait_outer_height() {
@@ -77,11 +82,9 @@ read -r _ _ aw _ < <(client_geometry "$about")
 # The window goes where the window manager puts it before it has a frame, and
 # is centred again once its frame is known: wait for that.
 frame_centre() {
-    local ax ay extents left top centre_x centre_y
+    local ax ay left top centre_x centre_y
     read -r ax ay _ _ < <(client_geometry "$1")
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
-    left=$(echo "$extents" | cut -d, -f1)
-    top=$(echo "$extents" | cut -d, -f3)
+    read -r left _ top _ < <(frame_extents "$1")
     centre_x=$((ax - left + (417 + 2 * left) / 2))
     centre_y=$((ay - top + 275 / 2))
     if [ $((centre_x - 640)) -le 3 ] && [ $((640 - centre_x)) -le 3 ] &&
@@ -101,9 +104,7 @@ sleep 1.5
 x11_screenshot "$X11_TMP/about-expanded.png"
 if [ -n "${ORVANE_SCREENSHOT_DIR:-}" ]; then
     read -r ax ay aw ah < <(client_geometry "$about")
-    extents=$(xprop -id "$about" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ')
-    left=$(echo "$extents" | cut -d, -f1)
-    top=$(echo "$extents" | cut -d, -f3)
+    read -r left _ top _ < <(frame_extents "$about")
     import -display "$DISPLAY" -window root -crop "$((aw + 2 * left))x$((ah + top + left))+$((ax - left))+$((ay - top))" \
         "$ORVANE_SCREENSHOT_DIR/about-expanded.png"
 fi
