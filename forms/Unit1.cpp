@@ -124,8 +124,18 @@ void TForm1::createComponents()
     }
 
     setTextColour(lbl16, Qt::gray);
-    setBackground(pnl1, Qt::white);
-    setBackground(lbl11, Qt::white);
+    // The sample panel and the glyph are white under every colour scheme, so
+    // what is written on them starts black: a dark scheme's light window text
+    // would vanish there. Both are set even where the scheme has them already,
+    // so that a scheme changed later cannot reach them either. Everything
+    // around them keeps the desktop's colours.
+    for (QWidget *paper : {static_cast<QWidget *>(pnl1), static_cast<QWidget *>(lbl11)}) {
+        QPalette palette = paper->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        paper->setPalette(palette);
+        paper->setAutoFillBackground(true);
+    }
     scrlbx1->followChildren();
     scrlbx2->followChildren();
     scrlbx1->setColor(buttonFace());
