@@ -1,0 +1,172 @@
+#include "FontResolver.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "testsupport.h"
+
+#include <QAccessible>
+
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+QString accessibleText(QWidget *widget, QAccessible::Text which)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(which) : QString();
+}
+
+} // namespace
+
+// What a screen reader says for each control, read the way it reads them:
+// through the widgets' accessibility interfaces.
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void controlNames_data();
+    void controlNames();
+    void describedPictures_data();
+    void describedPictures();
+    void noNameKeepsMarkupOrAColon();
+
+private:
+    QWidget *control(const QString &window, const QString &name) const;
+
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<Taboutwin1> m_about;
+};
+
+void TestAccessibility::initTestCase()
+{
+    resolveApplicationFont();
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    m_about = std::make_unique<Taboutwin1>();
+    aboutwin1 = m_about.get();
+}
+
+void TestAccessibility::cleanupTestCase()
+{
+    m_about.reset();
+    aboutwin1 = nullptr;
+    m_form.reset();
+    Form1 = nullptr;
+}
+
+QWidget *TestAccessibility::control(const QString &window, const QString &name) const
+{
+    QWidget *top = window == QLatin1String("main") ? static_cast<QWidget *>(m_form.get())
+                                                   : static_cast<QWidget *>(m_about.get());
+    return top->objectName() == name ? top : top->findChild<QWidget *>(name);
+}
+
+void TestAccessibility::controlNames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char *window, const char *control, const char *name) {
+        QTest::addRow("%s %s", window, control) << QString::fromLatin1(window) << QString::fromLatin1(control)
+                                                << QString::fromUtf8(name);
+    };
+    row("main", "TForm1", "Orvane Font Browser");
+    row("main", "lst1", "Fonts");
+    row("main", "btn4", "Previous font");
+    row("main", "btn3", "Next font");
+    row("main", "btn2", "Refresh");
+    row("main", "btn9", "Save");
+    row("main", "lbl9", "Index");
+    row("main", "edt3", "Index");
+    row("main", "btn5", "Go to index");
+    row("main", "lbl10", "Font");
+    row("main", "edt4", "Font");
+    row("main", "btn6", "Go to font");
+    row("main", "grp2", "Samples");
+    row("main", "pnl1", "Sample panel");
+    row("main", "lbl7", "This is Normal Text");
+    row("main", "lbl12", "Normal");
+    row("main", "lbl15", "Underline");
+    row("main", "lbl6", "Sample Size");
+    row("main", "trckbr1", "Sample Size");
+    row("main", "edt1", "Sample Size in points");
+    row("main", "lbl8", "Sample Text");
+    row("main", "edt2", "Sample Text");
+    row("main", "btn11", "Restore");
+    row("main", "btn14", "Sample Color");
+    row("main", "btn15", "Back Color");
+    row("main", "lst2", "Characters");
+    row("main", "btn7", "Zoom in");
+    row("main", "btn8", "Zoom out");
+    row("main", "btn10", "Reset zoom");
+    row("main", "btn12", "Glyph background");
+    row("main", "btn13", "Show key");
+    row("main", "lbl11", "Enlarged character");
+    row("main", "btn1", "About Orvane Font Viewer");
+    row("about", "Taboutwin1", "About");
+    row("about", "img2", "Orvane Font Browser, version 1.0");
+    row("about", "mmo1", "About this program");
+    row("about", "btn2", "Author");
+    row("about", "btn1", "Ok");
+    row("about", "img1", "Author picture");
+    row("about", "mmo2", "About the authors");
+}
+
+void TestAccessibility::controlNames()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QWidget *widget = this->control(window, control);
+    QVERIFY2(widget, qPrintable(control));
+    QCOMPARE(accessibleText(widget, QAccessible::Name), name);
+}
+
+void TestAccessibility::describedPictures_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("sample panel") << QStringLiteral("pnl1") << QStringLiteral("underline");
+    QTest::newRow("glyph") << QStringLiteral("lbl11") << QStringLiteral("character");
+}
+
+// The two drawings that say nothing in words are described.
+void TestAccessibility::describedPictures()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, mentions);
+    const QString description = accessibleText(this->control(QStringLiteral("main"), control),
+                                               QAccessible::Description);
+    QVERIFY2(description.contains(mentions, Qt::CaseInsensitive), qPrintable(description));
+}
+
+// Every control of both windows, including those the table leaves out: a
+// name never carries an accelerator marker or a label's colon, and a control
+// that takes the keyboard focus always has one.
+void TestAccessibility::noNameKeepsMarkupOrAColon()
+{
+    for (QWidget *top : {static_cast<QWidget *>(m_form.get()), static_cast<QWidget *>(m_about.get())}) {
+        QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        widgets.prepend(top);
+        for (QWidget *widget : widgets) {
+            // Scroll bars, viewports and the like belong to their control.
+            if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const QString name = accessibleText(widget, QAccessible::Name);
+            const QByteArray where = widget->objectName().toUtf8() + " \"" + name.toUtf8() + '"';
+            QVERIFY2(!name.contains(QLatin1Char('&')), where.constData());
+            QVERIFY2(!name.trimmed().endsWith(QLatin1Char(':')), where.constData());
+            if (widget->focusPolicy() != Qt::NoFocus)
+                QVERIFY2(!name.isEmpty(), where.constData());
+        }
+    }
+}
+
+ORVANE_TEST_MAIN(TestAccessibility, "Arial", "Trebuchet MS")
+
+#include "tst_accessibility.moc"
