@@ -14,6 +14,7 @@ packages=(
     python3 python3-fonttools
     xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
     desktop-file-utils appstream
+    qt6-translations-l10n
     clang libclang-rt-14-dev
 )
 

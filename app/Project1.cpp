@@ -1,8 +1,10 @@
+#include "AccessibleWindows.h"
 #include "Application.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "OrvaneResources.h"
 #include "ProcessEnd.h"
+#include "QtTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -15,6 +17,8 @@ int main(int argc, char *argv[])
     qputenv("QT_NO_GLIB", "1");
     orvane::Application application(argc, argv);
     application.setWindowIcon(orvane::applicationIcon());
+    orvane::installQtTranslations();
+    orvane::installAccessibleWindows();
     orvane::resolveApplicationFont();
     orvane::installSessionEndHandlers(&application);
     orvane::FontChangeWatcher fontChanges;

@@ -1,9 +1,12 @@
+#include "AccessibleWindows.h"
 #include "FontResolver.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "testsupport.h"
 
 #include <QAccessible>
+#include <QColorDialog>
+#include <QMenu>
 
 #include <memory>
 
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void describedPictures_data();
     void describedPictures();
     void noNameKeepsMarkupOrAColon();
+    void windowsArePresentedAsWindows();
 
 private:
     QWidget *control(const QString &window, const QString &name) const;
@@ -45,6 +49,7 @@ private:
 void TestAccessibility::initTestCase()
 {
     resolveApplicationFont();
+    installAccessibleWindows();
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();
     m_about = std::make_unique<Taboutwin1>();
@@ -165,6 +170,22 @@ void TestAccessibility::noNameKeepsMarkupOrAColon()
                 QVERIFY2(!name.isEmpty(), where.constData());
         }
     }
+}
+
+// Screen readers take a window's title from the object with a window role;
+// Qt's own dialogs and menus keep the roles Qt gives them.
+void TestAccessibility::windowsArePresentedAsWindows()
+{
+    const auto role = [](QWidget *widget) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        return iface ? iface->role() : QAccessible::NoRole;
+    };
+    QCOMPARE(role(m_form.get()), QAccessible::Window);
+    QCOMPARE(role(m_about.get()), QAccessible::Window);
+    QCOMPARE(role(m_form->pnl1), QAccessible::Client);
+    QCOMPARE(role(m_form->pm1), QAccessible::PopupMenu);
+    QColorDialog dialog;
+    QCOMPARE(role(&dialog), QAccessible::Dialog);
 }
 
 ORVANE_TEST_MAIN(TestAccessibility, "Arial", "Trebuchet MS")
