@@ -66,8 +66,8 @@ void TestAccessibility::cleanupTestCase()
 
 QWidget *TestAccessibility::control(const QString &window, const QString &name) const
 {
-    QWidget *top = window == QLatin1String("main") ? static_cast<QWidget *>(m_form.get())
-                                                   : static_cast<QWidget *>(m_about.get());
+    QWidget *top =
+        window == QLatin1String("main") ? static_cast<QWidget *>(m_form.get()) : static_cast<QWidget *>(m_about.get());
     return top->objectName() == name ? top : top->findChild<QWidget *>(name);
 }
 
@@ -77,8 +77,8 @@ void TestAccessibility::controlNames_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     const auto row = [](const char *window, const char *control, const char *name) {
-        QTest::addRow("%s %s", window, control) << QString::fromLatin1(window) << QString::fromLatin1(control)
-                                                << QString::fromUtf8(name);
+        QTest::addRow("%s %s", window, control)
+            << QString::fromLatin1(window) << QString::fromLatin1(control) << QString::fromUtf8(name);
     };
     row("main", "TForm1", "Orvane Font Browser");
     row("main", "lst1", "Fonts");
@@ -145,8 +145,8 @@ void TestAccessibility::describedPictures()
 {
     QFETCH(QString, control);
     QFETCH(QString, mentions);
-    const QString description = accessibleText(this->control(QStringLiteral("main"), control),
-                                               QAccessible::Description);
+    const QString description =
+        accessibleText(this->control(QStringLiteral("main"), control), QAccessible::Description);
     QVERIFY2(description.contains(mentions, Qt::CaseInsensitive), qPrintable(description));
 }
 

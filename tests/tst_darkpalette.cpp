@@ -124,7 +124,7 @@ void TestDarkPalette::textOnWhiteIsDark()
 
     const QImage panel = form->pnl1->grab().toImage();
     QCOMPARE(panel.pixel(panel.width() - 2, panel.height() - 2), QColor(Qt::white).rgb());
-    const QList<AutoLabel *> texts = {form->lbl7, form->lbl1,  form->lbl4,  form->lbl5,
+    const QList<AutoLabel *> texts = {form->lbl7,  form->lbl1,  form->lbl4,  form->lbl5,
                                       form->lbl12, form->lbl13, form->lbl14, form->lbl15};
     for (AutoLabel *label : texts) {
         const QRect area = label->geometry().intersected(panel.rect());

@@ -76,8 +76,8 @@ void TestQtTranslations::dialogsSpeakTheLanguage_data()
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("basicColours");
     QTest::addColumn<QString>("save");
-    const auto row = [](const char *tag, const char *locale, bool found, const char *cancel,
-                        const char *basicColours, const char *save) {
+    const auto row = [](const char *tag, const char *locale, bool found, const char *cancel, const char *basicColours,
+                        const char *save) {
         QTest::newRow(tag) << QString::fromLatin1(locale) << found << QString::fromUtf8(cancel)
                            << QString::fromUtf8(basicColours) << QString::fromUtf8(save);
     };
