@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QColorDialog>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -40,7 +41,8 @@ QPalette darkPalette()
 
 QPalette lightPalette()
 {
-    return QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
 }
 
 bool isDark(QRgb pixel)
