@@ -327,6 +327,30 @@ bool writesTemporaryFile(qint64 pid, const QByteArray &folder, const QByteArray 
     return false;
 }
 
+// Saves in a copy of this program started with the command (the program
+// and the arguments that come before it): what it reported, or nothing when
+// it did not come back.
+std::optional<QString> saveInCopy(const QStringList &command, QProcessEnvironment environment, const QString &typed,
+                                  bool longList = false)
+{
+    environment.insert(QString::fromLatin1(saveToVariable), typed);
+    if (longList)
+        environment.insert(QString::fromLatin1(longListVariable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(command.constFirst(), command.mid(1));
+    if (!child.waitForFinished(20000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning("the save ended badly: %s", child.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(child.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestFontListFile : public QObject
@@ -357,6 +381,8 @@ private Q_SLOTS:
     void savingOverALinkWritesItsTarget();
     void savingKeepsWhoseFileItIs_data();
     void savingKeepsWhoseFileItIs();
+    void fullDiskFailsBeforeTheFileIsTouched_data();
+    void fullDiskFailsBeforeTheFileIsTouched();
     void killedSaveLeavesThePreviousFile();
 };
 
@@ -464,25 +490,15 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     const mode_t umask = ::umask(0);
     ::umask(umask);
 
-    QProcess child;
-    environment.insert(QString::fromLatin1(saveToVariable), fixture.typed);
-    child.setProcessEnvironment(environment);
-    child.start(command.constFirst(), command.mid(1));
-    const bool finished = child.waitForFinished(20000);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished();
-    }
-    QVERIFY2(finished, "the save did not come back");
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             child.readAllStandardError().constData());
+    const std::optional<QString> message = saveInCopy(command, environment, fixture.typed);
+    QVERIFY2(message, "the save did not come back");
     QString expectedMessage;
     if (test.error && std::strcmp(test.error, "Stream write error") == 0)
         expectedMessage = QString::fromLatin1(test.error);
     else if (test.error)
         expectedMessage =
             QStringLiteral("Cannot create file \"%1\". %2").arg(fixture.typed, QString::fromLatin1(test.error));
-    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()), expectedMessage);
+    QCOMPARE(*message, expectedMessage);
 
     struct stat after = {};
     const bool exists = ::stat(encoded(fixture.file).constData(), &after) == 0;
@@ -531,6 +547,52 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
         QCOMPARE(typedAfter.st_ino, typedBefore.st_ino);
     }
     QCOMPARE(entries(fixture.folder), expectedEntries);
+}
+
+void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched_data()
+{
+    QTest::addColumn<bool>("otherLink");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
+// On a small file system of its own, filled up: the long list does not fit.
+void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched()
+{
+    QFETCH(bool, otherLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+    if (::geteuid() != 0 ||
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=1m"), QStringLiteral("tmpfs"), disk}) != 0)
+        QSKIP("only root can mount a small file system to fill");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+
+    const QString path = disk + QStringLiteral("/Fonts.txt");
+    QVERIFY(writeBytes(path, previousBytes));
+    if (otherLink)
+        QCOMPARE(::link(encoded(path).constData(), encoded(disk + QStringLiteral("/Other.txt")).constData()), 0);
+    QFile filler(disk + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    struct stat before = {};
+    QCOMPARE(::stat(encoded(path).constData(), &before), 0);
+    const QStringList present = entries(disk);
+
+    const std::optional<QString> message =
+        saveInCopy({QCoreApplication::applicationFilePath()}, QProcessEnvironment::systemEnvironment(), path, true);
+    QVERIFY2(message, "the save did not come back");
+    QCOMPARE(*message, QStringLiteral("Stream write error"));
+    struct stat after = {};
+    QCOMPARE(::stat(encoded(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(readAll(path), previousBytes);
+    QCOMPARE(entries(disk), present);
 }
 
 // Stopped while it writes the new list, then killed: the previous list is
