@@ -27,9 +27,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,8 +188,8 @@ private Q_SLOTS:
     void fileModes();
     void creationFailures_data();
     void creationFailures();
-    void unwritableFolderShowsTheErrorAndCarriesOn_data();
-    void unwritableFolderShowsTheErrorAndCarriesOn();
+    void refusedSaveShowsTheErrorAndCarriesOn_data();
+    void refusedSaveShowsTheErrorAndCarriesOn();
     void shortWriteKeepsThePreviousFile();
     void nonAsciiFamilyIsWrittenAsUtf8();
 
@@ -424,54 +424,49 @@ void TestExport::creationFailures()
     QCOMPARE(entries(dir.filePath(QStringLiteral("folder"))), QStringList());
 }
 
-void TestExport::unwritableFolderShowsTheErrorAndCarriesOn_data()
+void TestExport::refusedSaveShowsTheErrorAndCarriesOn_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("new file") << "Fonts.txt";
-    QTest::newRow("existing file") << "Old.txt";
+    QTest::addColumn<bool>("lockFolder");
+    QTest::newRow("new file in a read-only folder") << "Fonts.txt" << true;
+    QTest::newRow("read-only file") << "Old.txt" << false;
 }
 
 // From the click on "Save" to the default error box, as a user for whom
-// folder permissions apply.
-void TestExport::unwritableFolderShowsTheErrorAndCarriesOn()
+// permissions apply.
+void TestExport::refusedSaveShowsTheErrorAndCarriesOn()
 {
     if (::geteuid() == 0) {
         // Root writes anywhere: run this very test again in a copy of the program as "nobody".
-        const passwd *nobody = ::getpwnam("nobody");
-        if (!nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            QSKIP("running as root, and there is no user \"nobody\" or no setpriv to drop to");
-        const QStringList asNobody{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
-                                   QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
-        const QString self = QCoreApplication::applicationFilePath();
-        const QString manifest = test::fixturePoolDir() + QStringLiteral("/manifest.txt");
-        if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"), self,
-                                                                           QStringLiteral("-a"), QStringLiteral("-r"), manifest})
-            != 0)
-            QSKIP("running as root, and \"nobody\" cannot reach the test program or the fixture fonts");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+        QString whyNot;
+        const std::optional<test::NobodyUser> nobody = test::nobodyUser(&whyNot);
+        if (!nobody)
+            QSKIP(qPrintable(QStringLiteral("running as root, and ") + whyNot));
         QProcess child;
-        child.setProcessEnvironment(environment);
+        child.setProcessEnvironment(nobody->environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("setpriv"),
-                    asNobody + QStringList{self, QStringLiteral("-maxwarnings"), QStringLiteral("0"),
-                                           QStringLiteral("unwritableFolderShowsTheErrorAndCarriesOn:") + QString::fromUtf8(QTest::currentDataTag())});
+        child.start(nobody->command.constFirst(),
+                    nobody->command.mid(1) + QStringList{QCoreApplication::applicationFilePath(),
+                                                         QStringLiteral("-maxwarnings"), QStringLiteral("0"),
+                                                         QStringLiteral("refusedSaveShowsTheErrorAndCarriesOn:") +
+                                                             QString::fromUtf8(QTest::currentDataTag())});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : TestExport::unwritableFolderShowsTheErrorAndCarriesOn"), output.constData());
+        QVERIFY2(output.contains("PASS   : TestExport::refusedSaveShowsTheErrorAndCarriesOn"), output.constData());
         return;
     }
 
     QFETCH(QString, name);
+    QFETCH(bool, lockFolder);
     QTemporaryDir dir;
     const QString locked = dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(locked));
     QVERIFY(writeBytes(locked + QStringLiteral("/Old.txt"), previousBytes));
-    QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0555) == 0);
-    if (QFileInfo(locked).isWritable())
-        QSKIP("this user can write into a read-only folder");
+    QVERIFY(::chmod(QFile::encodeName(locked + QStringLiteral("/Old.txt")).constData(), lockFolder ? 0644 : 0444) == 0);
+    QVERIFY(::chmod(QFile::encodeName(locked).constData(), lockFolder ? 0555 : 0755) == 0);
+    if (QFileInfo(locked + QLatin1Char('/') + name).isWritable() || (lockFolder && QFileInfo(locked).isWritable()))
+        QSKIP("this user can write into read-only files and folders");
 
     auto form = orvane::test::makeSteadyForm();
     BoxAnswerer answerer;

@@ -2,17 +2,388 @@
 
 #include "testsupport.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Set in the environment of a copy of this program that only saves the list
+// there and prints the error, if any.
+constexpr char saveToVariable[] = "ORVANE_SAVE_TO";
+// With it, the list is long enough for the save to be caught in the middle.
+constexpr char longListVariable[] = "ORVANE_SAVE_LONG_LIST";
+constexpr int longListNames = 16;
+constexpr int longListNameLength = 1 << 20;
+constexpr qint64 longListSize = qint64(longListNames) * (longListNameLength + 2);
+
+const QStringList savedNames{QStringLiteral("Arial"), QStringLiteral("Default")};
+const QByteArray savedBytes("Arial\r\nDefault\r\n");
+const QByteArray previousBytes("previous list\r\n");
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Everything under the folder, hidden entries included: a left-over temporary
+// file must show up.
+QStringList entries(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
+
+// Who saves. CI runs as root, for whom permissions do not apply: an ordinary
+// user is then "nobody".
+enum class Saver { Self, Ordinary, Root };
+
+// What becomes of the file the list ends up in.
+enum class Outcome {
+    Created,
+    Replaced, // a new file in its place, with its mode, owner and group
+    InPlace,  // the same file, new content
+    Unchanged,
+    Special, // a device, pipe or socket, still the same one
+};
+
+struct Fixture
+{
+    QString folder;    // the saver's
+    QString typed;     // what the user saves to
+    QString file;      // where the list ends up
+    uint otherUid = 0; // someone other than the saver, when the test runs as root
+    uint otherGid = 0;
+    QStringList foreign; // stays the test's own, not the saver's
+    int reader = -1;
+    QString missing; // something this machine does not have
+};
+
+QString in(const Fixture &fixture, const QString &name)
+{
+    return fixture.folder + QLatin1Char('/') + name;
+}
+
+void previousFile(const QString &path, mode_t mode = 0644)
+{
+    QVERIFY(writeBytes(path, previousBytes));
+    QCOMPARE(::chmod(encoded(path).constData(), mode), 0);
+}
+
+void symbolicLink(const char *target, const QString &path)
+{
+    QCOMPARE(::symlink(target, encoded(path).constData()), 0);
+}
+
+void existingFile(Fixture &f, mode_t mode)
+{
+    f.typed = f.file = in(f, QStringLiteral("Fonts.txt"));
+    previousFile(f.file, mode);
+}
+
+void fileInReadOnlyFolder(Fixture &f)
+{
+    QVERIFY(QDir(f.folder).mkdir(QStringLiteral("locked")));
+    f.file = in(f, QStringLiteral("locked/Fonts.txt"));
+    previousFile(f.file);
+    QCOMPARE(::chmod(encoded(in(f, QStringLiteral("locked"))).constData(), 0555), 0);
+}
+
+// A link to a character device like the one named. As root, to a node of our
+// own in the folder: a save gone wrong would ruin the machine's own device for
+// every program (an ordinary user cannot replace it).
+void linkToDevice(Fixture &f, const char *device)
+{
+    struct stat machine = {};
+    if (::stat(device, &machine) != 0 || !S_ISCHR(machine.st_mode)) {
+        f.missing = QString::fromLatin1(device);
+        return;
+    }
+    f.file = QString::fromLatin1(device);
+    if (::geteuid() == 0) {
+        f.file = in(f, QStringLiteral("device"));
+        QCOMPARE(::mknod(encoded(f.file).constData(), S_IFCHR | 0666, machine.st_rdev), 0);
+        const int opened = ::open(encoded(f.file).constData(), O_WRONLY | O_CLOEXEC);
+        if (opened < 0) {
+            f.missing = QStringLiteral("devices outside /dev");
+            return;
+        }
+        ::close(opened);
+    }
+    f.typed = in(f, QStringLiteral("link"));
+    QCOMPARE(::symlink(encoded(f.file).constData(), encoded(f.typed).constData()), 0);
+}
+
+void namedPipe(Fixture &f)
+{
+    f.typed = f.file = in(f, QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(encoded(f.file).constData(), 0666), 0);
+}
+
+const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+
+struct SaveCase
+{
+    const char *tag;
+    Saver saver;
+    bool otherUser; // needs root to give a file to another user
+    void (*build)(Fixture &);
+    const char *error; // the system's description, or the whole message of a write error
+    Outcome outcome;
+};
+
+const SaveCase saveCases[] = {
+    {"new file", Saver::Self, false, [](Fixture &f) { f.typed = f.file = in(f, QStringLiteral("Fonts.txt")); }, nullptr,
+     Outcome::Created},
+    {"own file, its only link", Saver::Self, false, [](Fixture &f) { existingFile(f, 0640); }, nullptr,
+     Outcome::Replaced},
+    {"own file of an ordinary user", Saver::Ordinary, false, [](Fixture &f) { existingFile(f, 0604); }, nullptr,
+     Outcome::Replaced},
+    {"read-only file", Saver::Ordinary, false, [](Fixture &f) { existingFile(f, 0444); }, "Permission denied",
+     Outcome::Unchanged},
+    {"another user's file without write permission", Saver::Ordinary, true,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         f.foreign << f.file;
+     },
+     "Permission denied", Outcome::Unchanged},
+    {"writable file in a read-only folder", Saver::Ordinary, false,
+     [](Fixture &f) {
+         fileInReadOnlyFolder(f);
+         f.typed = f.file;
+     },
+     nullptr, Outcome::InPlace},
+    {"file with another hard link", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         QCOMPARE(::link(encoded(f.file).constData(), encoded(in(f, QStringLiteral("Other.txt"))).constData()), 0);
+     },
+     nullptr, Outcome::InPlace},
+    {"another user's writable file", Saver::Ordinary, true,
+     [](Fixture &f) {
+         existingFile(f, 0666);
+         f.foreign << f.file;
+     },
+     nullptr, Outcome::InPlace},
+    {"root over another user's file", Saver::Root, true,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         QCOMPARE(::chown(encoded(f.file).constData(), f.otherUid, f.otherGid), 0);
+     },
+     nullptr, Outcome::InPlace},
+    {"setgid folder of another group", Saver::Root, true,
+     [](Fixture &f) {
+         QCOMPARE(::chown(encoded(f.folder).constData(), uid_t(-1), f.otherGid), 0);
+         QCOMPARE(::chmod(encoded(f.folder).constData(), 02775), 0);
+         existingFile(f, 0644);
+         QCOMPARE(::chown(encoded(f.file).constData(), uid_t(-1), ::getegid()), 0);
+     },
+     nullptr, Outcome::InPlace},
+    {"link to own file", Saver::Self, false,
+     [](Fixture &f) {
+         QVERIFY(QDir(f.folder).mkdir(QStringLiteral("sub")));
+         f.file = in(f, QStringLiteral("sub/real.txt"));
+         previousFile(f.file, 0640);
+         f.typed = in(f, QStringLiteral("link.txt"));
+         symbolicLink("sub/real.txt", f.typed);
+     },
+     nullptr, Outcome::Replaced},
+    {"links to a file in a read-only folder", Saver::Ordinary, false,
+     [](Fixture &f) {
+         fileInReadOnlyFolder(f);
+         symbolicLink("locked/Fonts.txt", in(f, QStringLiteral("second")));
+         f.typed = in(f, QStringLiteral("first"));
+         symbolicLink("second", f.typed);
+     },
+     nullptr, Outcome::InPlace},
+    {"dangling link", Saver::Self, false,
+     [](Fixture &f) {
+         f.typed = in(f, QStringLiteral("link.txt"));
+         f.file = in(f, QStringLiteral("made.txt"));
+         symbolicLink("made.txt", f.typed);
+     },
+     nullptr, Outcome::Created},
+    {"link loop", Saver::Self, false,
+     [](Fixture &f) {
+         f.typed = f.file = in(f, QStringLiteral("a"));
+         symbolicLink("b", f.typed);
+         symbolicLink("a", in(f, QStringLiteral("b")));
+     },
+     "Too many levels of symbolic links", Outcome::Unchanged},
+    {"link to /dev/null", Saver::Self, false, [](Fixture &f) { linkToDevice(f, "/dev/null"); }, nullptr,
+     Outcome::Special},
+    {"link to /dev/full", Saver::Self, false, [](Fixture &f) { linkToDevice(f, "/dev/full"); }, "Stream write error",
+     Outcome::Special},
+    {"named pipe with a reader", Saver::Self, false,
+     [](Fixture &f) {
+         namedPipe(f);
+         f.reader = ::open(encoded(f.file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         QVERIFY(f.reader >= 0);
+     },
+     nullptr, Outcome::Special},
+    {"named pipe nobody reads", Saver::Self, false, namedPipe, "No such device or address", Outcome::Special},
+    {"socket", Saver::Self, false,
+     [](Fixture &f) {
+         f.typed = f.file = in(f, QStringLiteral("socket"));
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         const QByteArray path = encoded(f.file);
+         QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         QVERIFY(socket >= 0);
+         const int bound = ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+         ::close(socket);
+         QCOMPARE(bound, 0);
+     },
+     "No such device or address", Outcome::Special},
+    {"new name of 255 bytes", Saver::Self, false, [](Fixture &f) { f.typed = f.file = in(f, longName); }, nullptr,
+     Outcome::Created},
+    {"existing name of 255 bytes", Saver::Self, false,
+     [](Fixture &f) {
+         f.typed = f.file = in(f, longName);
+         previousFile(f.file);
+     },
+     nullptr, Outcome::Replaced},
+};
+
+void chownAll(const QString &folder, uint uid, uint gid, const QStringList &except)
+{
+    QStringList paths{folder};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    for (const QString &path : std::as_const(paths)) {
+        if (!except.contains(path))
+            QCOMPARE(::lchown(encoded(path).constData(), uid, gid), 0);
+    }
+}
+
+// The folders writable again, so that they can be removed.
+void unlockAll(const QString &folder)
+{
+    ::chmod(encoded(folder).constData(), 0755);
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::chmod(encoded(it.next()).constData(), 0755);
+}
+
+// Among the open files of the process, one in the folder other than the list
+// that is still being written: it has no name yet, or not all its bytes.
+bool writesTemporaryFile(qint64 pid, const QByteArray &folder, const QByteArray &list)
+{
+    QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QByteArray fd = encoded(it.next());
+        char target[4096];
+        const ssize_t length = ::readlink(fd.constData(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        const QByteArray link(target, length);
+        if (!link.startsWith(folder + '/') || link.startsWith(list))
+            continue;
+        struct stat info = {};
+        if (link.endsWith(" (deleted)") || (::stat(fd.constData(), &info) == 0 && info.st_size < longListSize))
+            return true;
+    }
+    return false;
+}
+
+// Saves in a copy of this program started with the command (the program
+// and the arguments that come before it): what it reported, or nothing when
+// it did not come back.
+std::optional<QString> saveInCopy(const QStringList &command, QProcessEnvironment environment, const QString &typed,
+                                  bool longList = false)
+{
+    environment.insert(QString::fromLatin1(saveToVariable), typed);
+    if (longList)
+        environment.insert(QString::fromLatin1(longListVariable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(command.constFirst(), command.mid(1));
+    if (!child.waitForFinished(20000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning("the save ended badly: %s", child.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(child.readAllStandardOutput());
+}
+
+} // namespace
 
 class TestFontListFile : public QObject
 {
     Q_OBJECT
+
+public:
+    // In the copy of this program a test starts: save the list and print the error.
+    static void initMain()
+    {
+        const QByteArray target = qgetenv(saveToVariable);
+        if (target.isEmpty())
+            return;
+        QStringList names = savedNames;
+        if (qEnvironmentVariableIsSet(longListVariable))
+            names = QStringList(longListNames, QString(longListNameLength, QLatin1Char('x')));
+        try {
+            orvane::writeFontList(QString::fromLocal8Bit(target), names);
+        } catch (const std::runtime_error &e) {
+            std::fputs(e.what(), stdout);
+        }
+        std::exit(0);
+    }
+
 private Q_SLOTS:
     void lineBreaksInNamesBecomeSpaces_data();
     void lineBreaksInNamesBecomeSpaces();
     void savingOverALinkWritesItsTarget();
+    void savingKeepsWhoseFileItIs_data();
+    void savingKeepsWhoseFileItIs();
+    void fullDiskFailsBeforeTheFileIsTouched_data();
+    void fullDiskFailsBeforeTheFileIsTouched();
+    void killedSaveLeavesThePreviousFile();
 };
 
 void TestFontListFile::lineBreaksInNamesBecomeSpaces_data()
@@ -53,6 +424,227 @@ void TestFontListFile::savingOverALinkWritesItsTarget()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("Arial\r\nDefault\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+void TestFontListFile::savingKeepsWhoseFileItIs_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(saveCases)); ++i)
+        QTest::newRow(saveCases[i].tag) << i;
+}
+
+// Each save runs in a copy of this program, as the case's user, so that one
+// that would hang shows as a failure.
+void TestFontListFile::savingKeepsWhoseFileItIs()
+{
+    QFETCH(int, index);
+    const SaveCase &test = saveCases[index];
+    const bool root = ::geteuid() == 0;
+    if (!root && (test.saver == Saver::Root || test.otherUser))
+        QSKIP("only root can give a file to another user");
+
+    QStringList command{QCoreApplication::applicationFilePath()};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    uint uid = ::geteuid();
+    uint gid = ::getegid();
+    Fixture fixture;
+    if (root && (test.saver == Saver::Ordinary || test.otherUser)) {
+        QString whyNot;
+        const std::optional<orvane::test::NobodyUser> nobody = orvane::test::nobodyUser(&whyNot);
+        if (!nobody)
+            QSKIP(qPrintable(QStringLiteral("running as root, and ") + whyNot));
+        if (test.saver == Saver::Ordinary) {
+            command = nobody->command + command;
+            environment = nobody->environment;
+            uid = nobody->uid;
+            gid = nobody->gid;
+        } else {
+            fixture.otherUid = nobody->uid;
+            fixture.otherGid = nobody->gid;
+        }
+    }
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QCOMPARE(::chmod(encoded(base.path()).constData(), 0755), 0);
+    fixture.folder = base.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir(base.path()).mkdir(QStringLiteral("folder")));
+    const auto cleanUp = qScopeGuard([&] {
+        unlockAll(fixture.folder);
+        if (fixture.reader >= 0)
+            ::close(fixture.reader);
+    });
+    test.build(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    if (!fixture.missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("this machine has no ") + fixture.missing));
+    if (uid != ::geteuid())
+        chownAll(fixture.folder, uid, gid, fixture.foreign);
+
+    struct stat before = {};
+    const bool existed = ::stat(encoded(fixture.file).constData(), &before) == 0;
+    struct stat typedBefore = {};
+    ::lstat(encoded(fixture.typed).constData(), &typedBefore);
+    QStringList expectedEntries = entries(fixture.folder);
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+
+    const std::optional<QString> message = saveInCopy(command, environment, fixture.typed);
+    QVERIFY2(message, "the save did not come back");
+    QString expectedMessage;
+    if (test.error && std::strcmp(test.error, "Stream write error") == 0)
+        expectedMessage = QString::fromLatin1(test.error);
+    else if (test.error)
+        expectedMessage =
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fixture.typed, QString::fromLatin1(test.error));
+    QCOMPARE(*message, expectedMessage);
+
+    struct stat after = {};
+    const bool exists = ::stat(encoded(fixture.file).constData(), &after) == 0;
+    switch (test.outcome) {
+    case Outcome::Created:
+        QVERIFY(!existed && exists);
+        QCOMPARE(readAll(fixture.file), savedBytes);
+        QCOMPARE(after.st_mode & 07777, 0666 & ~umask);
+        QCOMPARE(uint(after.st_uid), uid);
+        expectedEntries.append(QDir(fixture.folder).relativeFilePath(fixture.file));
+        expectedEntries.sort();
+        break;
+    case Outcome::Replaced:
+    case Outcome::InPlace:
+        QVERIFY(existed && exists);
+        QCOMPARE(readAll(fixture.file), savedBytes);
+        QCOMPARE(after.st_ino == before.st_ino, test.outcome == Outcome::InPlace);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        break;
+    case Outcome::Unchanged:
+        QCOMPARE(exists, existed);
+        if (existed) {
+            QCOMPARE(readAll(fixture.file), previousBytes);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode, before.st_mode);
+        }
+        break;
+    case Outcome::Special:
+        QVERIFY(existed && exists);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (fixture.reader >= 0) {
+            char received[64] = {};
+            const ssize_t length = ::read(fixture.reader, received, sizeof received);
+            QCOMPARE(QByteArray(received, int(qMax<ssize_t>(length, 0))), savedBytes);
+        }
+        break;
+    }
+    // A link stays a link.
+    struct stat typedAfter = {};
+    if (fixture.typed != fixture.file) {
+        QCOMPARE(::lstat(encoded(fixture.typed).constData(), &typedAfter), 0);
+        QCOMPARE(typedAfter.st_ino, typedBefore.st_ino);
+    }
+    QCOMPARE(entries(fixture.folder), expectedEntries);
+}
+
+void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched_data()
+{
+    QTest::addColumn<bool>("otherLink");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
+// On a small file system of its own, filled up: the long list does not fit.
+void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched()
+{
+    QFETCH(bool, otherLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+    if (::geteuid() != 0 ||
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=1m"), QStringLiteral("tmpfs"), disk}) != 0)
+        QSKIP("only root can mount a small file system to fill");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+
+    const QString path = disk + QStringLiteral("/Fonts.txt");
+    QVERIFY(writeBytes(path, previousBytes));
+    if (otherLink)
+        QCOMPARE(::link(encoded(path).constData(), encoded(disk + QStringLiteral("/Other.txt")).constData()), 0);
+    QFile filler(disk + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    struct stat before = {};
+    QCOMPARE(::stat(encoded(path).constData(), &before), 0);
+    const QStringList present = entries(disk);
+
+    const std::optional<QString> message =
+        saveInCopy({QCoreApplication::applicationFilePath()}, QProcessEnvironment::systemEnvironment(), path, true);
+    QVERIFY2(message, "the save did not come back");
+    QCOMPARE(*message, QStringLiteral("Stream write error"));
+    struct stat after = {};
+    QCOMPARE(::stat(encoded(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(readAll(path), previousBytes);
+    QCOMPARE(entries(disk), present);
+}
+
+// Stopped while it writes the new list, then killed: the previous list is
+// whole and nothing else is left in the folder.
+void TestFontListFile::killedSaveLeavesThePreviousFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = encoded(dir.path());
+    {
+        const int probe = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe < 0)
+            QSKIP("this file system has no files without a name: a killed save leaves a hidden file");
+        ::close(probe);
+    }
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    const QByteArray list = encoded(path);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(saveToVariable), path);
+    environment.insert(QString::fromLatin1(longListVariable), QStringLiteral("1"));
+
+    int caught = 0;
+    for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+        QVERIFY(writeBytes(path, previousBytes));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        const qint64 pid = child.processId();
+        bool stopped = false;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!stopped && waiting.elapsed() < 20000 && !child.waitForFinished(0)) {
+            if (!writesTemporaryFile(pid, folder, list))
+                continue;
+            ::kill(pid_t(pid), SIGSTOP);
+            // Still writing once stopped: otherwise it got further meanwhile.
+            stopped = writesTemporaryFile(pid, folder, list);
+            ::kill(pid_t(pid), SIGKILL);
+        }
+        if (child.state() != QProcess::NotRunning) {
+            ::kill(pid_t(pid), SIGKILL);
+            QVERIFY(child.waitForFinished(20000));
+        }
+        if (!stopped)
+            continue;
+        ++caught;
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(readAll(path), previousBytes);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
+    }
+    QVERIFY2(caught > 0, "no save was caught while it wrote");
 }
 
 ORVANE_TEST_GUILESS_MAIN(TestFontListFile)

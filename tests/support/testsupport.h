@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QtTest/QtTest>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -89,6 +91,21 @@ private:
 
 // The texts of a list's items, top to bottom.
 QStringList listItems(const QListWidget *list);
+
+// The user "nobody", for what permissions refuse to an ordinary user and allow
+// root (which CI runs as).
+struct NobodyUser
+{
+    uint uid = 0;
+    uint gid = 0;
+    // setpriv and its arguments: the program and its own arguments follow.
+    QStringList command;
+    // Ours, without our private runtime folder and with HOME in the temp folder.
+    QProcessEnvironment environment;
+};
+// Nothing, and *whyNot says why, when there is no such user or no setpriv, or
+// when that user cannot run this test program or read the fixture fonts.
+std::optional<NobodyUser> nobodyUser(QString *whyNot);
 
 namespace Internal {
 void useFixtureFontsUtf8(std::initializer_list<const char *> families);
