@@ -4,7 +4,8 @@
 # and the fades still run their steps (the QtTest programs for opacity and
 # fades pass on the Wayland platform, close request and exit code included).
 # With an X display as well (Xwayland, here Xvfb) it takes X11, where the fades
-# show, and a close request fades it out and ends it with code 1.
+# show, and a close request fades it out and ends it with code 1. On both the
+# window carries the desktop entry's id (Wayland) or class (X11).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 x11_require weston wmctrl
@@ -21,6 +22,10 @@ TITLE='^Orvane Font Browser$'
 RUNTIME="$X11_TMP/runtime"
 SOCKET="orvane-test-$$"
 WESTON_LOG="$X11_TMP/weston-protocol.txt"
+DESKTOP_ID=io.github.orvane.FontBrowser
+DESKTOP_FILE="${ORVANE_TESTS_SRC:?}/../resources/$DESKTOP_ID.desktop"
+WM_CLASS_WANTED=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP_FILE")
+[ -n "$WM_CLASS_WANTED" ] || fail "$DESKTOP_FILE has no StartupWMClass"
 
 weston_ready() {
     x11__gone "$WESTON_PID" && return 2
@@ -52,6 +57,9 @@ x11_launch env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_
     "$ORVANE_BIN" 2>"$ERR"
 PID=$X11_PID
 x11__wait_for 30 mapped || fail "the window never mapped on Wayland (exit: $(x11__gone "$PID" && echo gone))"
+# The compositor ties the window to the menu entry by its application id.
+grep -q "xdg_toplevel@[0-9]*\.set_app_id(\"$DESKTOP_ID\")" "$WESTON_LOG" ||
+    fail "the Wayland window's application id is not $DESKTOP_ID"
 # Long past the start-up fade, which would have warned on each of its 51 steps.
 sleep 2
 x11__gone "$PID" && fail "the program ended on its own on Wayland"
@@ -82,6 +90,9 @@ x11_launch "$ORVANE_BIN" 2>"$ERR"
 PID=$X11_PID
 WID=$(x11_wait_window "$TITLE" 30) || fail "no X window with WAYLAND_DISPLAY set as well"
 x11_wait_opacity "$WID" 255 10 || fail "the start-up fade did not reach 255 on X11"
+# X11 desktops tie the window to the menu entry by its class.
+class=$(xprop -id "$WID" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[ "$class" = "$WM_CLASS_WANTED" ] || fail "window class \"$class\", the desktop entry says \"$WM_CLASS_WANTED\""
 titles_after=$(grep -c 'set_title("Orvane Font Browser")' "$WESTON_LOG")
 [ "$titles_after" = "$titles_before" ] || fail "the program opened a Wayland window although X answered"
 wmctrl -c "Orvane Font Browser" || fail "wmctrl could not request the close"
