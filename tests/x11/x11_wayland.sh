@@ -10,6 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 x11_require weston wmctrl
 [ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null)
+ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 || x11_skip "Qt's Wayland platform (qt6-wayland) is not installed"
 # The QtTest programs are built beside the fixtures folder.
 TESTS_BIN=$(dirname "${ORVANE_FIXTURES:?}")
 for t in tst_opacity tst_fades; do
