@@ -13,6 +13,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev libxcb1-dev
     python3 python3-fonttools
     xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
+    weston qt6-wayland
     desktop-file-utils appstream
     qt6-translations-l10n
     clang libclang-rt-14-dev

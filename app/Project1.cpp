@@ -1,5 +1,6 @@
 #include "AccessibleWindows.h"
 #include "Application.h"
+#include "DisplayChoice.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "OrvaneResources.h"
@@ -12,6 +13,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt would abort without a display, and would take Wayland, where no fade
+    // shows, over a working Xwayland.
+    if (!orvane::prepareDisplay(argc, argv))
+        return 1;
     // The window polls a hundred times a second for its whole life; Qt's own
     // event dispatcher wakes for that at a fraction of the cost of GLib's.
     qputenv("QT_NO_GLIB", "1");

@@ -55,7 +55,13 @@ bool FontCatalogue::contains(const QString &name)
 
 QCollator FontCatalogue::defaultCollator()
 {
-    QCollator collator{QLocale()};
+    // Qt's collator for the C and POSIX locales (Debian's default where no
+    // locale is configured) compares code points and its sort keys ignore the
+    // case setting: "apple" would land after "Zulu" and "Élan" after both.
+    // There the user has chosen no language, so take the neutral order, which
+    // is English's (it has no rules of its own beyond the common ones).
+    const QLocale user;
+    QCollator collator{user.language() == QLocale::C ? QLocale(QLocale::English) : user};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
     collator.setIgnorePunctuation(false);

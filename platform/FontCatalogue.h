@@ -35,6 +35,8 @@ public:
     // "Default" first, then the reported names with neighbours that compare
     // equal dropped, then a stable case-insensitive sort by collation.
     static QStringList build(const QStringList &reported, const QCollator &collator);
+    // The user locale's collation, without regard to case; a neutral one
+    // where the locale is C or POSIX.
     static QCollator defaultCollator();
 
 private:

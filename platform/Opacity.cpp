@@ -21,15 +21,15 @@ void flushX11()
 void applyWindowOpacity(QWidget *window, quint8 value)
 {
     window->setProperty("orvaneOpacity", int(value));
-    const QString platform = QGuiApplication::platformName();
-    // The offscreen plugin has no opacity and warns on every call, i.e. on every tick.
-    if (platform == QLatin1String("offscreen"))
+    // Only X11 shows a window's opacity here. Wayland and offscreen have none and
+    // warn on every call, i.e. on every tick; there the animations still step the
+    // byte, so their pace and the end after the close fade-out stay the same.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     window->setWindowOpacity(value / 255.0);
     // A tick that only changes the opacity repaints nothing, and Qt then never flushes
     // its X connection: the server would keep the first value and no fade would show.
-    if (platform == QLatin1String("xcb"))
-        flushX11();
+    flushX11();
 }
 
 } // namespace orvane

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,38 +50,67 @@ private Q_SLOTS:
 
 void TestCatalogue::build_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("reported");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("nothing installed") << QStringList{} << QStringList{"Default"};
+    const QString en = QStringLiteral("en_US");
+    QTest::newRow("nothing installed") << en << QStringList{} << QStringList{"Default"};
     QTest::newRow("one family per character set, any case")
-        << QStringList{"Arial", "arial", "ARIAL", "Bitstream", "bitstream"}
+        << en << QStringList{"Arial", "arial", "ARIAL", "Bitstream", "bitstream"}
         << QStringList{"Arial", "Bitstream", "Default"};
     QTest::newRow("equal names apart are both kept")
-        << QStringList{"Arial", "Bitstream", "arial"} << QStringList{"Arial", "arial", "Bitstream", "Default"};
-    QTest::newRow("Default is sorted in") << QStringList{"Zeta", "Alpha", "Mu"}
+        << en << QStringList{"Arial", "Bitstream", "arial"} << QStringList{"Arial", "arial", "Bitstream", "Default"};
+    QTest::newRow("Default is sorted in") << en << QStringList{"Zeta", "Alpha", "Mu"}
                                           << QStringList{"Alpha", "Default", "Mu", "Zeta"};
     QTest::newRow("sorted without regard to case")
-        << QStringList{"delta", "Charlie", "bravo", "Echo"}
+        << en << QStringList{"delta", "Charlie", "bravo", "Echo"}
         << QStringList{"bravo", "Charlie", "Default", "delta", "Echo"};
     // The first report is compared with the "Default" already in the list.
     QTest::newRow("a reported default right after Default")
-        << QStringList{"default", "Echo"} << QStringList{"Default", "Echo"};
+        << en << QStringList{"default", "Echo"} << QStringList{"Default", "Echo"};
     QTest::newRow("a reported default later is kept")
-        << QStringList{"Echo", "default"} << QStringList{"Default", "default", "Echo"};
+        << en << QStringList{"Echo", "default"} << QStringList{"Default", "default", "Echo"};
     QTest::newRow("vertical faces are not filtered")
-        << QStringList{"@Vertical", "Vertical"} << QStringList{"@Vertical", "Default", "Vertical"};
+        << en << QStringList{"@Vertical", "Vertical"} << QStringList{"@Vertical", "Default", "Vertical"};
     QTest::newRow("names equal but for case keep their order")
-        << QStringList{"Apple", "Banana", "apple"} << QStringList{"Apple", "apple", "Banana", "Default"};
+        << en << QStringList{"Apple", "Banana", "apple"} << QStringList{"Apple", "apple", "Banana", "Default"};
     QTest::newRow("accents sort by collation, not code point")
-        << QStringList{"Zulu", QString::fromUtf8("Élan"), "Fox"}
+        << en << QStringList{"Zulu", QString::fromUtf8("Élan"), "Fox"}
         << QStringList{"Default", QString::fromUtf8("Élan"), "Fox", "Zulu"};
+
+    // Where no locale is configured, lower-case initials must not land after "Z".
+    for (const char *c : {"C.UTF-8", "C", "POSIX"}) {
+        const QString locale = QString::fromLatin1(c);
+        QTest::addRow("%s: sorted without regard to case", c)
+            << locale << QStringList{"zulu", "delta", "Charlie", "bravo", "Echo", "alpha"}
+            << QStringList{"alpha", "bravo", "Charlie", "Default", "delta", "Echo", "zulu"};
+        QTest::addRow("%s: one family per character set, any case", c)
+            << locale << QStringList{"Arial", "arial", "ARIAL", "default", "Echo"}
+            << QStringList{"Arial", "Default", "default", "Echo"};
+        QTest::addRow("%s: accents sort by collation, not code point", c)
+            << locale << QStringList{"Zulu", QString::fromUtf8("élan"), "Fox"}
+            << QStringList{"Default", QString::fromUtf8("élan"), "Fox", "Zulu"};
+    }
+    // Swedish puts Å, Ä and Ö after Z; English files them under A and O.
+    const QStringList nordic = {QString::fromUtf8("öresund"), "Zulu", "oslo", QString::fromUtf8("Ärla"), "Alpha"};
+    QTest::newRow("sv_SE: its own alphabet, without regard to case")
+        << QStringLiteral("sv_SE") << nordic
+        << QStringList{"Alpha", "Default", "oslo", "Zulu", QString::fromUtf8("Ärla"), QString::fromUtf8("öresund")};
+    QTest::newRow("en_US: the same names")
+        << en << nordic
+        << QStringList{"Alpha", QString::fromUtf8("Ärla"), "Default", QString::fromUtf8("öresund"), "oslo", "Zulu"};
 }
 
 void TestCatalogue::build()
 {
+    QFETCH(QString, locale);
     QFETCH(QStringList, reported);
     QFETCH(QStringList, expected);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+
     QCOMPARE(FontCatalogue::build(reported, FontCatalogue::defaultCollator()), expected);
 
     FontCatalogue catalogue([reported] { return reported; });

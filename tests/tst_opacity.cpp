@@ -151,7 +151,7 @@ void TestOpacity::applyRecordsTheByteWithoutWarnings()
 
     QVERIFY2(caughtWarnings.isEmpty(), qPrintable(caughtWarnings.join(QLatin1Char('\n'))));
     QCOMPARE(window.property("orvaneOpacity").toInt(), 125);
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
         QCOMPARE(qRound(window.windowOpacity() * 255), 125);
 }
 
