@@ -9,6 +9,7 @@
 #include "Opacity.h"
 #include "ProcessEnd.h"
 #include "RtlFormat.h"
+#include "SafeIconProvider.h"
 #include "TimerPacing.h"
 #include "Unit2.h"
 
@@ -171,6 +172,9 @@ void TForm1::createSaveDialog()
     dlgSave1 = new QFileDialog(this);
     dlgSave1->setObjectName(QStringLiteral("dlgSave1"));
     dlgSave1->setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's own provider reads files to name their types and waits for good on
+    // one that never answers (/proc/kmsg); ours goes by name and kind only.
+    dlgSave1->setIconProvider(orvane::SafeIconProvider::shared());
     dlgSave1->setOption(QFileDialog::HideNameFilterDetails);
     dlgSave1->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave1->setFileMode(QFileDialog::AnyFile);
