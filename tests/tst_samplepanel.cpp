@@ -281,7 +281,8 @@ void TestSamplePanel::clockWakesOnceASecond()
         tickSeconds.append(QDateTime::currentMSecsSinceEpoch() / 1000);
         expected.append(formatLongTime(now, QLocale::system()));
         // Handlers connected before this one have run: the label is written.
-        QMetaObject::invokeMethod(this, [&] { shown.append(form->lbl16->caption()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { shown.append(form->lbl16->caption()); }, Qt::QueuedConnection);
     });
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, 5000);
     QVERIFY(tickSeconds.at(1) > tickSeconds.at(0));
@@ -312,8 +313,8 @@ void TestSamplePanel::nothingTicksOnceTheWindowsAreSteady()
         timers += about.findChildren<QTimer *>();
         for (const QTimer *timer : std::as_const(timers)) {
             if (timer->isActive())
-                names.append((timer->parent() == &about ? QLatin1String("about.") : QLatin1String("form."))
-                             + timer->objectName() + QLatin1Char(' ') + QString::number(timer->interval()));
+                names.append((timer->parent() == &about ? QLatin1String("about.") : QLatin1String("form.")) +
+                             timer->objectName() + QLatin1Char(' ') + QString::number(timer->interval()));
         }
         return names;
     };
@@ -341,7 +342,8 @@ void TestSamplePanel::nothingTicksOnceTheWindowsAreSteady()
     QTest::qWait(2500);
     qApp->removeEventFilter(&events);
     QCOMPARE(events.byReceiver.keys(), QList<QObject *>{form->tmr1});
-    QVERIFY2(events.byReceiver.value(form->tmr1) <= 3, qPrintable(QString::number(events.byReceiver.value(form->tmr1))));
+    QVERIFY2(events.byReceiver.value(form->tmr1) <= 3,
+             qPrintable(QString::number(events.byReceiver.value(form->tmr1))));
 
     // Shown, the readout keeps its own pace; hidden again, it waits again.
     about.show();
