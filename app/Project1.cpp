@@ -9,16 +9,13 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
-#include <QTimer>
-
 int main(int argc, char *argv[])
 {
     // Qt would abort without a display, and would take Wayland, where no fade
     // shows, over a working Xwayland.
     if (!orvane::prepareDisplay(argc, argv))
         return 1;
-    // The window polls a hundred times a second for its whole life; Qt's own
-    // event dispatcher wakes for that at a fraction of the cost of GLib's.
+    // Qt's own event dispatcher wakes for a timer at a fraction of the cost of GLib's.
     qputenv("QT_NO_GLIB", "1");
     orvane::Application application(argc, argv);
     application.setWindowIcon(orvane::applicationIcon());
@@ -31,10 +28,6 @@ int main(int argc, char *argv[])
     Form1 = new TForm1;
     Form1->show();
     aboutwin1 = new Taboutwin1;
-    // Both windows poll every 10 ms for the program's whole life. Started at
-    // the same moment they fall due together and share one wake-up.
-    Form1->tmr1->start();
-    aboutwin1->tmr1->start();
 
     const int code = application.exec();
     // Logging off or shutting down ends here; the windows are the system's to reclaim.

@@ -1,18 +1,27 @@
 #!/bin/bash
 # Every performance figure of the program, next to the floor it is judged
 # against, for two font sets: the machine's own fonts, and the machine's fonts
-# plus 10,000 generated families. Benchmarks print; they never fail on slowness.
+# plus generated families (10,000 unless told otherwise). Benchmarks print;
+# they never fail on slowness.
 #
-#   bash bench/run-benchmarks.sh BUILD_DIR [FAMILIES]
+#   bash bench/run-benchmarks.sh [--families N] BUILD_DIR [FAMILIES]
 #
 # BUILD_DIR needs app/orvane-font-browser and the bench/ programs
 # (cmake --build BUILD_DIR). The generated fonts and their fontconfig cache are
-# kept in BUILD_DIR/bench-fonts, so later runs skip generating them.
+# kept in BUILD_DIR/bench-fonts/N, one folder for each number of families, so
+# later runs skip generating them.
 # Environment: RUNS (repeats of each out-of-process timing, default 5),
 # IDLE_SECONDS (default 10), SCENARIOS ("machine generated" by default).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=$(cd "${1:?usage: run-benchmarks.sh BUILD_DIR [FAMILIES]}" && pwd) || exit 1
-families=${2:-10000}
+usage="usage: run-benchmarks.sh [--families N] BUILD_DIR [FAMILIES]"
+families=10000
+case $1 in
+--families) families=${2:?$usage}; shift 2 ;;
+--families=*) families=${1#--families=}; shift ;;
+esac
+build=$(cd "${1:?$usage}" && pwd) || exit 1
+families=${2:-$families}
+[[ $families =~ ^[1-9][0-9]*$ ]] || { echo "$usage: FAMILIES is a count, not \"$families\"" >&2; exit 2; }
 runs=${RUNS:-5}
 idle_seconds=${IDLE_SECONDS:-10}
 scenarios=${SCENARIOS:-machine generated}
@@ -32,7 +41,7 @@ for binary in "$program" "$figures" "$bare" "$bare_list"; do
     [ -x "$binary" ] || fail "no $binary: build the project first (cmake --build $build)"
 done
 python=/usr/bin/python3
-generated="$build/bench-fonts"
+generated="$build/bench-fonts/$families"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR ? v[int((NR + 1) / 2)] : "nan")}'; }
@@ -40,6 +49,12 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR ? v[int((NR + 1) / 2)] : "
 # are samples taken on the scheduler tick, and a program that wakes on a
 # 10 ms timer lines up with that tick, so they overstate it several times over.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+# Context switches of all threads, voluntary and not: each is a thread going
+# to sleep or being put off the CPU, so their count bounds the wake-ups.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {s += $2} END {printf "%d", s}'
+}
 vmhwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 
 # One small font copied under unique family names, with a fonts.conf that adds
@@ -169,7 +184,8 @@ run_scenario() {
     list_ms=$MEDIAN_MS
 
     # The program: time to map, then how busy it stays, its memory, its idle cost.
-    local start_all=() wid pid c0 c1 b0 b1 p0 p1 bare_pid polls_pid start_ms busy hwm idle bare_idle polls_idle
+    local start_all=() wid pid c0 c1 b0 b1 p0 p1 w0 w1 bw0 bw1 bare_pid polls_pid start_ms busy hwm idle bare_idle polls_idle
+    local hidden_idle hidden_bare_idle hidden_wakes hidden_bare_wakes
     for ((i = 0; i < runs; i++)); do
         time_to_map '^Orvane Font Browser$' 60 "$program"
         start_all+=("$MAPPED_MS")
@@ -182,13 +198,27 @@ run_scenario() {
                 'BEGIN { printf "%.1f", 100 * c / ns }')
             sleep 1
             hwm=$(vmhwm_kb "$pid")
-            open_about "$MAPPED_WID"
             # Two bare windows idle over the same seconds: one doing nothing,
             # one running the two 10 ms polls with empty handlers.
             x11_launch "$bare" >/dev/null 2>&1
             bare_pid=$X11_PID
             x11_launch "$bare" --polls >/dev/null 2>&1
             polls_pid=$X11_PID
+            sleep 1
+            # Idle as a program left open is: the main window steady and
+            # focused, the About window hidden.
+            xdotool windowactivate --sync "$MAPPED_WID" >/dev/null 2>&1
+            sleep 2
+            c0=$(cpu_ns "$pid"); b0=$(cpu_ns "$bare_pid"); w0=$(switches "$pid"); bw0=$(switches "$bare_pid")
+            t0=$(date +%s%N)
+            sleep "$idle_seconds"
+            c1=$(cpu_ns "$pid"); b1=$(cpu_ns "$bare_pid"); w1=$(switches "$pid"); bw1=$(switches "$bare_pid")
+            local ns=$(($(date +%s%N) - t0))
+            hidden_idle=$(awk -v c=$((c1 - c0)) -v ns=$ns 'BEGIN { printf "%.2f", 100 * c / ns }')
+            hidden_bare_idle=$(awk -v c=$((b1 - b0)) -v ns=$ns 'BEGIN { printf "%.2f", 100 * c / ns }')
+            hidden_wakes=$(awk -v w=$((w1 - w0)) -v ns=$ns 'BEGIN { printf "%.1f", w * 1e9 / ns }')
+            hidden_bare_wakes=$(awk -v w=$((bw1 - bw0)) -v ns=$ns 'BEGIN { printf "%.1f", w * 1e9 / ns }')
+            open_about "$MAPPED_WID"
             sleep 2
             c0=$(cpu_ns "$pid"); b0=$(cpu_ns "$bare_pid"); p0=$(cpu_ns "$polls_pid"); t0=$(date +%s%N)
             sleep "$idle_seconds"
@@ -237,6 +267,10 @@ run_scenario() {
         "$(ratio "$announce_refresh" "$floor_reload")" "<= 2x" "$(verdict "$announce_refresh <= 2 * $floor_reload")"
     row "Refresh alone, after it (ms)" "$refresh" "fontconfig reload + list" "$floor_reload" \
         "$(ratio "$refresh" "$floor_reload")" "-" ""
+    row "idle wake-ups/s, About hidden" "$hidden_wakes" "bare Qt window idle" "$hidden_bare_wakes" "-" "<= 3" \
+        "$(verdict "$hidden_wakes <= 3")"
+    row "idle CPU, About hidden (%)" "$hidden_idle" "bare Qt window idle" "$hidden_bare_idle" "-" "floor" \
+        "$(verdict "$hidden_idle <= $hidden_bare_idle + 0.1")"
     row "idle CPU, both windows (%)" "$idle" "bare Qt window idle" "$bare_idle" "-" "< 1 %" "$(verdict "$idle < 1")"
     row "idle CPU, both windows (%)" "$idle" "bare window, two 10 ms polls" "$polls_idle" \
         "$(ratio "$idle" "$polls_idle")" "-" ""

@@ -12,8 +12,8 @@ class AutoLabel : public QLabel
 public:
     explicit AutoLabel(QWidget *parent = nullptr);
 
-    // Setting the caption it already has does nothing at all: the 10 ms poll
-    // relies on that to cost nothing when nothing changed.
+    // Setting the caption it already has does nothing at all: the sample
+    // update relies on that to cost nothing when nothing changed.
     void setCaption(const QString &caption);
     QString caption() const { return text(); }
 

@@ -106,6 +106,8 @@ TForm1::TForm1(QWidget *parent)
     setAlphaBlendValue(0);
 
     FormCreate();
+    showSamplesSoon();
+    armClock();
 }
 
 TForm1::~TForm1()
@@ -148,7 +150,9 @@ void TForm1::createComponents()
     // The viewport of a list on a page not shown yet has no size of its own.
     lst2->setGridSize(QSize(lst2->contentsRect().width() / 4, 20));
 
-    tmr1 = orvane::createTimer(this, "tmr1", 10, true);
+    // The clock: one shot to the next whole second, armed again on each.
+    tmr1 = orvane::createTimer(this, "tmr1", 1000, false);
+    tmr1->setSingleShot(true);
     tmr2 = orvane::createTimer(this, "tmr2", 1, true);
     tmr3 = orvane::createTimer(this, "tmr3", 5, false);
     tmr4 = orvane::createTimer(this, "tmr4", 1, false);
@@ -224,6 +228,7 @@ void TForm1::connectHandlers()
             trckbr1Change();
     });
     connect(edt2, &QLineEdit::textChanged, this, &TForm1::edt2Change);
+    connect(edt2, &QLineEdit::textChanged, this, &TForm1::showSamplesSoon);
     connect(btn11, &QPushButton::clicked, this, &TForm1::btn11Click);
     connect(btn14, &QPushButton::clicked, this, &TForm1::btn14Click);
     connect(btn15, &QPushButton::clicked, this, &TForm1::btn15Click);
@@ -239,7 +244,10 @@ void TForm1::connectHandlers()
 
     connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
 
-    connect(tmr1, &QTimer::timeout, this, &TForm1::tmr1Timer);
+    connect(tmr1, &QTimer::timeout, this, [this] {
+        tmr1Timer();
+        armClock();
+    });
     connect(tmr2, &QTimer::timeout, this, &TForm1::tmr2Timer);
     connect(tmr3, &QTimer::timeout, this, &TForm1::tmr3Timer);
     connect(tmr4, &QTimer::timeout, this, &TForm1::tmr4Timer);
@@ -340,6 +348,7 @@ void TForm1::lst1Click()
     edt4->setText(name);
     pnl1->resize(lbl7->width() + 100, pnl1->height());
     lst2->viewport()->update();
+    showSamplesSoon();
 }
 
 void TForm1::lst1MouseMove()
@@ -457,6 +466,33 @@ void TForm1::tmr1Timer()
     }
 }
 
+// The captions follow the sample text on the next turn of the event loop, not
+// inside the handler that changed it: the panel's width is taken from the
+// sample as it was before the change, and several changes in one turn are
+// written once.
+void TForm1::showSamplesSoon()
+{
+    if (m_samplesPending)
+        return;
+    m_samplesPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_samplesPending = false;
+            tmr1Timer();
+        },
+        Qt::QueuedConnection);
+}
+
+// The clock's text changes once a second, so it wakes once a second: just
+// after the next whole second of the system clock. A shot that comes early
+// finds the second unchanged and is armed again for the rest of it.
+void TForm1::armClock()
+{
+    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % 1000;
+    tmr1->start(int(1000 - intoSecond));
+}
+
 void TForm1::trckbr1Change()
 {
     const int p = trckbr1->sliderPosition();
@@ -512,6 +548,7 @@ void TForm1::btn11Click()
     trckbr1->setValue(24);
     setSampleColour(Qt::black);
     setBackground(pnl1, Qt::white);
+    showSamplesSoon();
 }
 
 void TForm1::Reset1Click()

@@ -107,8 +107,11 @@ private:
     void setSampleColour(const QColor &colour);
     void applyGlyphFont();
     void placeSaveDialog();
+    void showSamplesSoon();
+    void armClock();
 
     quint8 m_alphaBlendValue = 0;
+    bool m_samplesPending = false;
     QString m_lastListFile = QStringLiteral("Fonts");
 };
 

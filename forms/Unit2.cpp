@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <limits>
+
 Taboutwin1 *aboutwin1 = nullptr;
 
 namespace {
@@ -26,6 +28,10 @@ constexpr int authorThreshold = 400;
 constexpr int heightStep = 5;
 constexpr quint8 dimmedOpacity = 80;
 constexpr quint8 opaque = 255;
+// The readout's pace while the window is hidden: the timer stays on, but
+// nobody can see the figures, so it waits (for weeks) for the next showing,
+// which reads them at once and brings back the pace it was made with.
+constexpr int hiddenReadoutPace = std::numeric_limits<int>::max();
 
 // A bevel draws one line at an edge of its box, not across its middle.
 void keepLineAtTop(QFrame *bevel)
@@ -75,6 +81,7 @@ void Taboutwin1::createComponents()
         label->fitToText();
 
     tmr1 = orvane::createTimer(this, "tmr1", 1, true);
+    m_shownReadoutPace = tmr1->interval();
     tmr2 = orvane::createTimer(this, "tmr2", 10, false);
     tmr3 = orvane::createTimer(this, "tmr3", 10, false);
     tmr4 = orvane::createTimer(this, "tmr4", 5, false);
@@ -156,6 +163,8 @@ void Taboutwin1::applyOuterHeight()
 void Taboutwin1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (tmr1->isActive() && tmr1->interval() != m_shownReadoutPace)
+        tmr1->start(m_shownReadoutPace);
     if (event->spontaneous())
         return;
     orvane::removeCaptionButtons(this);
@@ -239,8 +248,12 @@ void Taboutwin1::tmr1Timer()
 {
     // A hidden window's figures are read once, so that they are there before
     // its first showing, and then only while someone can see them.
-    if (!isVisible() && m_figuresRead)
-        return;
+    if (!isVisible()) {
+        if (tmr1->isActive() && tmr1->interval() != hiddenReadoutPace)
+            tmr1->start(hiddenReadoutPace);
+        if (m_figuresRead)
+            return;
+    }
     const orvane::MemoryStatus status = orvane::readMemoryStatus();
     // Most ticks find the figures as they were: nothing to format then.
     if (m_figuresRead && status == m_shownStatus)

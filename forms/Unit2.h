@@ -65,6 +65,7 @@ private:
     mutable int m_frameHeight = 0;
     int m_appliedFrameHeight = 0;
     bool m_figuresRead = false;
+    int m_shownReadoutPace = 0;
     orvane::MemoryStatus m_shownStatus;
     bool m_placed = false;
     bool m_centring = false;

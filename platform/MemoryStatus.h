@@ -29,7 +29,7 @@ struct MemoryStatus
 MemoryStatus parseMemoryStatus(const QByteArray &procMeminfo, const QByteArray &procSelfStatus,
                                quint64 addressSpaceLimit);
 
-// Reads the live figures. Called from a 10 ms timer for the program's whole life, so it
+// Reads the live figures. Called from a 10 ms timer while the About window is shown, so it
 // does no heap allocation: two small /proc reads into stack buffers and one getrlimit.
 MemoryStatus readMemoryStatus();
 

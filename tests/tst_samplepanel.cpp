@@ -2,13 +2,16 @@
 #include "FontResolver.h"
 #include "RtlFormat.h"
 #include "ScrollBox.h"
+#include "TimerPacing.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "testsupport.h"
 
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -71,6 +74,9 @@ private Q_SLOTS:
     void pollWithNothingNewCostsNothing();
     void clockShowsTheLongTime();
     void clockFollowsALocaleChange();
+    void textChangeReachesTheSamplesOnTheNextTurn();
+    void clockWakesOnceASecond();
+    void nothingTicksOnceTheWindowsAreSteady();
     void sliderToMinimum();
     void sliderNotificationWithoutMoveStillRuns();
     void assignedPositionIsClampedAndRunsOnlyOnChange();
@@ -231,6 +237,123 @@ void TestSamplePanel::clockFollowsALocaleChange()
     QCoreApplication::sendEvent(qApp, &change);
     QVERIFY(form->lbl16->caption() != QLatin1String("stale"));
     QVERIFY(form->lbl16->caption().contains(QLatin1Char(':')));
+}
+
+void TestSamplePanel::textChangeReachesTheSamplesOnTheNextTurn()
+{
+    showSettings();
+    QCoreApplication::processEvents();
+    const int before = form->lbl7->width();
+    CostCounter counter;
+    form->lbl7->installEventFilter(&counter);
+    for (const char *text : {"Q", "Qu", "Quartz"})
+        form->edt2->setText(QLatin1String(text));
+    // Within the handler the samples still show the old text and the panel
+    // is sized on it ...
+    QCOMPARE(form->lbl7->caption(), QStringLiteral("This is Normal Text"));
+    QCOMPARE(form->pnl1->width(), before + 100);
+    QCOMPARE(counter.events, 0);
+    // ... and on the next turn of the event loop all four show the last text,
+    // written once, without any poll.
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    for (AutoLabel *label : samples())
+        QCOMPARE(label->caption(), QStringLiteral("Quartz"));
+    QCOMPARE(counter.events, 1);
+
+    form->edt2->clear();
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    QCOMPARE(form->lbl5->caption(), QStringLiteral("This is Underline Text"));
+    QCOMPARE(form->pnl1->width(), 377);
+}
+
+// Each tick of the clock comes in a new second, shows that second and sets
+// the next shot within the second after it.
+void TestSamplePanel::clockWakesOnceASecond()
+{
+    QVERIFY(form->tmr1->isActive());
+    QVERIFY(form->tmr1->isSingleShot());
+    QCOMPARE(form->tmr1->timerType(), Qt::PreciseTimer);
+    QList<qint64> tickSeconds;
+    QStringList shown;
+    QStringList expected;
+    connect(form->tmr1, &QTimer::timeout, this, [&] {
+        const QTime now = QTime::currentTime();
+        tickSeconds.append(QDateTime::currentMSecsSinceEpoch() / 1000);
+        expected.append(formatLongTime(now, QLocale::system()));
+        // Handlers connected before this one have run: the label is written.
+        QMetaObject::invokeMethod(
+            this, [&] { shown.append(form->lbl16->caption()); }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, 5000);
+    QVERIFY(tickSeconds.at(1) > tickSeconds.at(0));
+    for (int i = 0; i < 2; ++i) {
+        const QString &caption = shown.at(i);
+        QVERIFY2(caption == expected.at(i), qPrintable(caption + QLatin1String(" / ") + expected.at(i)));
+    }
+    QVERIFY(form->tmr1->isActive());
+    QVERIFY(form->tmr1->remainingTime() <= 1000);
+}
+
+// The program as it idles: the main window shown with its fade-in over, the
+// About window made and hidden with its first figures read. Then only the
+// clock ticks, once a second.
+void TestSamplePanel::nothingTicksOnceTheWindowsAreSteady()
+{
+    Taboutwin1 about;
+    aboutwin1 = &about;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!form->tmr2->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(about.lbl4->caption() != QStringLiteral("Loading..."), 2000);
+    QTest::qWait(50);
+
+    const auto ticking = [&] {
+        QStringList names;
+        QList<QTimer *> timers = form->findChildren<QTimer *>();
+        timers += about.findChildren<QTimer *>();
+        for (const QTimer *timer : std::as_const(timers)) {
+            if (timer->isActive())
+                names.append((timer->parent() == &about ? QLatin1String("about.") : QLatin1String("form.")) +
+                             timer->objectName() + QLatin1Char(' ') + QString::number(timer->interval()));
+        }
+        return names;
+    };
+    const QStringList active = ticking();
+    // The readout timer of the hidden window stays on, but waits for weeks.
+    const QString readout = QStringLiteral("about.tmr1 %1").arg(std::numeric_limits<int>::max());
+    QCOMPARE(active.size(), 2);
+    QVERIFY2(active.contains(readout), qPrintable(active.join(QLatin1String(", "))));
+    QVERIFY(form->tmr1->isActive());
+    QVERIFY(form->tmr1->interval() <= 1000);
+
+    // Whatever Qt or the windows run: over two and a half seconds every timer
+    // event in the program is the clock's.
+    struct TimerEvents : QObject
+    {
+        QHash<QObject *, int> byReceiver;
+        bool eventFilter(QObject *receiver, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer)
+                ++byReceiver[receiver];
+            return false;
+        }
+    } events;
+    qApp->installEventFilter(&events);
+    QTest::qWait(2500);
+    qApp->removeEventFilter(&events);
+    QCOMPARE(events.byReceiver.keys(), QList<QObject *>{form->tmr1});
+    QVERIFY2(events.byReceiver.value(form->tmr1) <= 3,
+             qPrintable(QString::number(events.byReceiver.value(form->tmr1))));
+
+    // Shown, the readout keeps its own pace; hidden again, it waits again.
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.tmr1->interval(), pacedInterval(1));
+    QVERIFY(about.tmr1->isActive());
+    about.btn1Click();
+    QTRY_COMPARE(about.tmr1->interval(), std::numeric_limits<int>::max());
+    QVERIFY(about.tmr1->isActive());
+    aboutwin1 = nullptr;
 }
 
 void TestSamplePanel::sliderToMinimum()
