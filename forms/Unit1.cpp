@@ -10,6 +10,7 @@
 #include "ProcessEnd.h"
 #include "RtlFormat.h"
 #include "TimerPacing.h"
+#include "TimerRivalry.h"
 #include "Unit2.h"
 
 #include <QCloseEvent>
@@ -149,6 +150,10 @@ void TForm1::createComponents()
     Reset1 = pm1->addAction(QStringLiteral("&Reset"));
     Reset1->setObjectName(QStringLiteral("Reset1"));
     pm1->setDefaultAction(Reset1);
+
+    auto *fades = new orvane::TimerRivalry(this);
+    for (QTimer *timer : {tmr2, tmr3, tmr4, tmr5, tmr6})
+        fades->add(timer);
 }
 
 // The dialogs are made on first use, as the platform's own dialogs are: a file
