@@ -193,6 +193,13 @@ void TForm1::createColourDialogs()
 void TForm1::connectHandlers()
 {
     connect(lst1, &QListWidget::currentRowChanged, this, &TForm1::lst1Click);
+    // A single-selection list box keeps its selected entry: a click below the
+    // last name or a Ctrl+click on the selected one does not clear it.
+    connect(lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const int row = lst1->currentRow();
+        if (row >= 0 && row < lst1->count() && lst1->selectedItems().isEmpty())
+            lst1->item(row)->setSelected(true);
+    });
     lst1->viewport()->installEventFilter(this);
     connect(btn4, &QPushButton::clicked, this, &TForm1::btn4Click);
     connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);

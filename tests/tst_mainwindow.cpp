@@ -110,6 +110,7 @@ private Q_SLOTS:
     void facesAreReallyDrawn();
     void defaultDrawsWithThePlatformFace();
     void noSelectionChangesNothing();
+    void selectionNeverClears();
     void hintNamesTheSelectedFont();
     void ampersandGlyph();
     void tabOrder();
@@ -245,6 +246,41 @@ void TestMainWindow::noSelectionChangesNothing()
     QCOMPARE(familyOf(form->lbl7), poolCatalogue.at(3));
     QCOMPARE(form->lst1->toolTip(), hint);
     QCOMPARE(form->pnl1->width(), panelWidth);
+    select(0);
+}
+
+void TestMainWindow::selectionNeverClears()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    select(3);
+    QListWidget *list = form->lst1;
+    const auto selectedRows = [list] {
+        QList<int> rows;
+        for (const QListWidgetItem *item : list->selectedItems())
+            rows.append(list->row(item));
+        return rows;
+    };
+    QCOMPARE(selectedRows(), QList<int>{3});
+
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    QVERIFY(last.bottom() + 20 < list->viewport()->height());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, last.bottom() + 20));
+    QCOMPARE(selectedRows(), QList<int>{3});
+
+    const QPoint selected = list->visualItemRect(list->item(3)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, selected);
+    QCOMPARE(selectedRows(), QList<int>{3});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(selectedRows(), QList<int>{3});
+    QCOMPARE(list->currentRow(), 3);
+    QCOMPARE(form->edt3->text(), QStringLiteral("4"));
+
+    // A plain click on another name still selects it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(5)).center());
+    QCOMPARE(selectedRows(), QList<int>{5});
+    QCOMPARE(form->edt3->text(), QStringLiteral("6"));
     select(0);
 }
 
