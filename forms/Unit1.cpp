@@ -334,8 +334,12 @@ void TForm1::lst1Click()
                             static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
         setFamily(widget, family);
 
+    // Written text starts at its beginning, as the platform's edit boxes put
+    // it: a long name shows its start, not its end.
     edt3->setText(QString::number(position));
+    edt3->setCursorPosition(0);
     edt4->setText(name);
+    edt4->setCursorPosition(0);
     pnl1->resize(lbl7->width() + 100, pnl1->height());
     lst2->viewport()->update();
 }

@@ -185,6 +185,9 @@ void TestMainWindow::choosingAnEntryShowsItsFace()
              QStringLiteral("Selected Font : %1  |  Index : 6/%2").arg(name).arg(poolCatalogue.size()));
     QCOMPARE(form->edt3->text(), QStringLiteral("6"));
     QCOMPARE(form->edt4->text(), name);
+    // The boxes show the start of what was written into them.
+    QCOMPARE(form->edt3->cursorPosition(), 0);
+    QCOMPARE(form->edt4->cursorPosition(), 0);
 
     const QList<QWidget *> takers = faceTakers(form.get());
     for (int i = 0; i < takers.size(); ++i) {
