@@ -126,6 +126,10 @@ void TForm1::createComponents()
 
     setTextColour(lbl16, Qt::gray);
     setBackground(pnl1, Qt::white);
+    // The size-all pointer promises a drag, which only the panel itself gives:
+    // a press on one of its labels goes to the label.
+    for (AutoLabel *label : pnl1->findChildren<AutoLabel *>())
+        label->setCursor(Qt::ArrowCursor);
     setBackground(lbl11, Qt::white);
     scrlbx1->followChildren();
     scrlbx2->followChildren();

@@ -533,6 +533,13 @@ void TestSamplePanel::pressOnASampleDoesNotDrag()
                      Qt::NoModifier);
     QApplication::sendEvent(form->pnl1, &over);
     QCOMPARE(form->pnl1->pos(), start);
+
+    // So only the panel shows the size-all pointer; its labels show the arrow.
+    QCOMPARE(form->pnl1->cursor().shape(), Qt::SizeAllCursor);
+    const QList<AutoLabel *> labels = form->pnl1->findChildren<AutoLabel *>();
+    QCOMPARE(labels.size(), 8);
+    for (const AutoLabel *label : labels)
+        QVERIFY2(label->cursor().shape() == Qt::ArrowCursor, qPrintable(label->objectName()));
 }
 
 ORVANE_TEST_MAIN(TestSamplePanel, "Arial", "Trebuchet MS", "Delta Sans", "Echo Serif", "Foxtrot Mono")
