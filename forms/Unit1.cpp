@@ -525,10 +525,12 @@ void TForm1::Reset1Click()
     btn11Click();
 }
 
+// 3,3 of the visible area, wherever the box is scrolled. Each move changes
+// the scroll range, which may scroll the box, so the offset is read afresh.
 void TForm1::scrlbx1Click()
 {
-    pnl1->move(pnl1->x(), 3);
-    pnl1->move(3, 3);
+    pnl1->move(pnl1->x(), scrlbx1->scrollOffset().y() + 3);
+    pnl1->move(scrlbx1->scrollOffset().x() + 3, pnl1->y());
 }
 
 void TForm1::pnl1MouseDown(const QPoint &pos)
