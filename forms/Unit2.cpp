@@ -253,11 +253,28 @@ void Taboutwin1::tmr1Timer()
 
 void Taboutwin1::btn2Click()
 {
+    handFocusOnFromAuthorButton();
     btn2->setEnabled(false);
     if (m_outerHeight > authorThreshold)
         orvane::startIfStopped(tmr3);
     else if (m_outerHeight < authorThreshold)
         orvane::startIfStopped(tmr2);
+}
+
+// Disabling the focused button hands the focus on along the tab chain, where
+// the author memo comes next; but the memo is out of sight, or about to slide
+// out of it. The focus goes to the next control that stays in view.
+void Taboutwin1::handFocusOnFromAuthorButton()
+{
+    if (focusWidget() != btn2)
+        return;
+    for (QWidget *next = btn2->nextInFocusChain(); next && next != btn2; next = next->nextInFocusChain()) {
+        if (next->window() == this && next != mmo2 && next->isVisibleTo(this) && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void Taboutwin1::tmr2Timer()

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void authorDecidesByHeight_data();
     void authorDecidesByHeight();
     void newShowingCollapsesAndKeepsThePlace();
+    void focusStaysInSightWhileTheAuthorPanelSlides();
 
 private:
     // Drives an animation by its tick handler until its timer stops; returns the ticks.
@@ -361,6 +362,34 @@ void TestAboutWindow::newShowingCollapsesAndKeepsThePlace()
     QCOMPARE(about.outerHeight(), 275);
     QCOMPARE(about.pos(), place);
     QVERIFY(!m_form->isEnabled());
+}
+
+void TestAboutWindow::focusStaysInSightWhileTheAuthorPanelSlides()
+{
+    openAbout();
+    Taboutwin1 &about = *m_about;
+    QApplication::setActiveWindow(&about);
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+
+    // Opening: the memo below is not in sight yet.
+    about.btn2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), about.btn2);
+    QTest::keyClick(about.btn2, Qt::Key_Space);
+    QVERIFY(about.tmr2->isActive());
+    QCOMPARE(QApplication::focusWidget(), about.mmo1);
+    runToEnd(about.tmr2, &Taboutwin1::tmr2Timer);
+    while (about.tmr5->isActive() || about.tmr4->isActive())
+        about.tmr5->isActive() ? about.tmr5Timer() : about.tmr4Timer();
+    QVERIFY(about.btn2->isEnabled());
+
+    // Closing: the memo is in sight, but the collapse takes it away.
+    about.btn2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), about.btn2);
+    QTest::keyClick(about.btn2, Qt::Key_Space);
+    QVERIFY(about.tmr3->isActive());
+    QCOMPARE(QApplication::focusWidget(), about.mmo1);
+    runToEnd(about.tmr3, &Taboutwin1::tmr3Timer);
+    QCOMPARE(QApplication::focusWidget(), about.mmo1);
 }
 
 ORVANE_TEST_MAIN(TestAboutWindow)
