@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QTime>
 #include <QTimer>
 
@@ -211,6 +212,8 @@ void TForm1::connectHandlers()
     connect(btn9, &QPushButton::clicked, this, &TForm1::btn9Click);
     connect(btn5, &QPushButton::clicked, this, &TForm1::btn5Click);
     connect(btn6, &QPushButton::clicked, this, &TForm1::btn6Click);
+    btn5->installEventFilter(this);
+    btn6->installEventFilter(this);
 
     connect(scrlbx1, &ScrollBox::clicked, this, &TForm1::scrlbx1Click);
     pnl1->installEventFilter(this);
@@ -264,6 +267,15 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
                 panel ? pnl1MouseUp() : lbl11MouseUp();
             return true;
         }
+    } else if ((watched == btn5 || watched == btn6) && type == QEvent::Shortcut
+               && static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        // Both "&Go" buttons answer Alt+G. Qt would only move the focus between
+        // them; the platform presses the first of them in the layout's order
+        // that can take it.
+        QPushButton *first = btn5->isEnabled() && btn5->isVisible() ? btn5 : btn6;
+        if (first->isEnabled() && first->isVisible())
+            first->animateClick();
+        return true;
     } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
         lst1MouseMove();
     } else if (type == QEvent::Show || type == QEvent::Hide) {

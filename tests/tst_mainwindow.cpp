@@ -114,6 +114,7 @@ private Q_SLOTS:
     void hintNamesTheSelectedFont();
     void ampersandGlyph();
     void tabOrder();
+    void goAcceleratorPressesTheFirstGoButton();
     void fixedFrame();
     void layout_data();
     void layout();
@@ -337,6 +338,30 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), form->lst1);
     QTest::keyClick(form->lst1, Qt::Key_Tab);
     QVERIFY(form->grp2->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestMainWindow::goAcceleratorPressesTheFirstGoButton()
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    select(0);
+    form->lst1->setFocus();
+    // Go to index would show entry 3, Go to font entry 6.
+    form->edt3->setText(QStringLiteral("3"));
+    form->edt4->setText(poolCatalogue.at(6));
+    QWidget *focus = QApplication::focusWidget();
+
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(form->lst1->currentRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), focus);
+    // Every time, not by turns.
+    form->edt3->setText(QStringLiteral("5"));
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(form->lst1->currentRow(), 4);
+    QTest::qWait(300);
+    QCOMPARE(form->lst1->currentRow(), 4);
+    select(0);
 }
 
 void TestMainWindow::fixedFrame()
