@@ -12,6 +12,7 @@
 #include "TimerPacing.h"
 #include "TimerRivalry.h"
 #include "Unit2.h"
+#include "WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -25,6 +26,7 @@
 #include <QShortcutEvent>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 TForm1 *Form1 = nullptr;
 
@@ -102,8 +104,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(745, 552);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen();
     setAlphaBlendValue(0);
 
     FormCreate();
@@ -301,6 +302,34 @@ bool TForm1::event(QEvent *event)
         tmr1Timer();
     }
     return QWidget::event(event);
+}
+
+// The whole window, frame included, is centred when first shown. Its frame
+// exists only once the window manager has framed it; it is centred again then.
+void TForm1::centreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QWindow *handle = windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const QPoint frameTopLeft = orvane::centredFramePosition(size(), frame, screen->availableGeometry());
+    if (handle && !frame.isNull()) {
+        m_centredWithFrame = true;
+        // QWidget::move() compares with the frame it measured before the
+        // window was framed and may think the window is there already.
+        handle->setFramePosition(frameTopLeft);
+    } else {
+        move(frameTopLeft);
+    }
+}
+
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Qt takes the new frame into account only after this event, so look afterwards.
+    if (!m_centredWithFrame && orvane::isFrameChangeEvent(eventType, message))
+        QMetaObject::invokeMethod(this, &TForm1::centreOnScreen, Qt::QueuedConnection);
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void TForm1::FormCreate()

@@ -97,6 +97,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void createComponents();
@@ -107,9 +108,11 @@ private:
     void setSampleColour(const QColor &colour);
     void applyGlyphFont();
     void placeSaveDialog();
+    void centreOnScreen();
 
     quint8 m_alphaBlendValue = 0;
     QString m_lastListFile = QStringLiteral("Fonts");
+    bool m_centredWithFrame = false;
 };
 
 extern TForm1 *Form1;

@@ -79,4 +79,10 @@ bool isFrameChangeEvent(const QByteArray &eventType, void *message)
     return reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == frameExtents;
 }
 
+QPoint centredFramePosition(const QSize &clientSize, const QMargins &frame, const QRect &area)
+{
+    const QSize outer = clientSize.grownBy(frame);
+    return area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
+}
+
 } // namespace orvane

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -15,5 +19,9 @@ void removeCaptionButtons(QWidget *window);
 // manager has framed the window anew. Qt reports no event of its own for that, yet
 // only from then on does frameGeometry() include the title bar.
 bool isFrameChangeEvent(const QByteArray &eventType, void *message);
+
+// Where the top-left corner of a window's frame goes so that the whole window,
+// frame included, is centred in area.
+QPoint centredFramePosition(const QSize &clientSize, const QMargins &frame, const QRect &area);
 
 } // namespace orvane
