@@ -689,6 +689,7 @@ void TForm1::btn13Click()
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    orvane::keepCaptionWhole(&box);
     box.exec();
     orvane::startIfStopped(tmr2);
 }
