@@ -12,6 +12,7 @@
 #include "TimerPacing.h"
 #include "TimerRivalry.h"
 #include "Unit2.h"
+#include "WindowDisabler.h"
 #include "WindowFrame.h"
 
 #include <QCloseEvent>
@@ -156,6 +157,8 @@ void TForm1::createComponents()
     Reset1 = pm1->addAction(QStringLiteral("&Reset"));
     Reset1->setObjectName(QStringLiteral("Reset1"));
     pm1->setDefaultAction(Reset1);
+
+    m_disabler = new WindowDisabler(this);
 
     auto *fades = new orvane::TimerRivalry(this);
     for (QTimer *timer : {tmr2, tmr3, tmr4, tmr5, tmr6})
@@ -517,7 +520,7 @@ void TForm1::trckbr1Change()
     edt1->setText(QString::number(p));
     trckbr1->setToolTip(QString::number(p));
     pnl1->resize(lbl7->width() + 140, pnl1->height());
-    if (edt1->isVisibleTo(this) && edt1->isEnabled() && isEnabled())
+    if (edt1->isVisibleTo(this) && edt1->isEnabled() && isWindowEnabled())
         edt1->setFocus();
 }
 
@@ -692,6 +695,16 @@ void TForm1::btn13Click()
     orvane::keepCaptionWhole(&box);
     box.exec();
     orvane::startIfStopped(tmr2);
+}
+
+bool TForm1::isWindowEnabled() const
+{
+    return m_disabler->isWindowEnabled();
+}
+
+void TForm1::setWindowEnabled(bool enabled)
+{
+    m_disabler->setWindowEnabled(enabled);
 }
 
 void TForm1::setAlphaBlendValue(quint8 value)

@@ -9,6 +9,7 @@ class QFileDialog;
 class QMenu;
 class QAction;
 class QTimer;
+class WindowDisabler;
 
 // The main window. Its components are published under their layout names
 // (from Ui::TForm1) and its methods are their handlers, in the order of the
@@ -35,6 +36,11 @@ public:
     // The window's alpha-blend value, 0 transparent to 255 opaque.
     quint8 alphaBlendValue() const { return m_alphaBlendValue; }
     void setAlphaBlendValue(quint8 value);
+
+    // Disabled, the window takes no input but keeps its look (its controls
+    // stay enabled); QWidget::setEnabled would grey them all.
+    bool isWindowEnabled() const;
+    void setWindowEnabled(bool enabled);
 
     // The glyph label's size in points; Qt cannot hold sizes of 0 and below.
     int glyphPointSize() const;
@@ -113,6 +119,7 @@ private:
     quint8 m_alphaBlendValue = 0;
     QString m_lastListFile = QStringLiteral("Fonts");
     bool m_centredWithFrame = false;
+    WindowDisabler *m_disabler = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -200,7 +200,7 @@ void Taboutwin1::keepOuterHeight()
 void Taboutwin1::FormShow()
 {
     if (Form1)
-        Form1->setEnabled(false);
+        Form1->setWindowEnabled(false);
     setOuterHeight(collapsedHeight);
     if (m_placed)
         return;
@@ -231,7 +231,7 @@ void Taboutwin1::FormClose()
 {
     if (!Form1)
         return;
-    Form1->setEnabled(true);
+    Form1->setWindowEnabled(true);
     orvane::startIfStopped(Form1->tmr2);
 }
 
