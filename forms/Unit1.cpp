@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "FixedRowHeight.h"
+#include "MenuRoll.h"
 
 #include "FontCatalogue.h"
 #include "FontListFile.h"
@@ -157,6 +158,7 @@ void TForm1::createComponents()
     Reset1 = pm1->addAction(QStringLiteral("&Reset"));
     Reset1->setObjectName(QStringLiteral("Reset1"));
     pm1->setDefaultAction(Reset1);
+    new MenuRoll(pm1);
 
     m_disabler = new WindowDisabler(this);
 

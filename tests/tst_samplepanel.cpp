@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace orvane;
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void pressOnASampleDoesNotDrag();
     void panelGoesBackIntoTheVisibleArea_data();
     void panelGoesBackIntoTheVisibleArea();
+    void panelMenuRollsOutFromBottomToTop();
 
 private:
     void showSettings();
@@ -593,6 +595,41 @@ void TestSamplePanel::panelGoesBackIntoTheVisibleArea()
                  qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
     } else {
         QCOMPARE(shown.left(), 3);
+    }
+}
+
+void TestSamplePanel::panelMenuRollsOutFromBottomToTop()
+{
+    showSettings();
+    stopAnimations();
+    QMenu *menu = form->pm1;
+    // Where the menu's visible part begins, each time it changes while it opens.
+    QList<int> tops;
+    const auto record = [&] {
+        const QRect shown = menu->mask().boundingRect();
+        const int top = shown.isEmpty() ? 0 : shown.top();
+        if (!shown.isEmpty())
+            QCOMPARE(shown.bottom(), menu->height() - 1);
+        if (tops.isEmpty() || tops.last() != top)
+            tops.append(top);
+    };
+    for (int showing = 0; showing < 2; ++showing) {
+        tops.clear();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, emptyPanelPoint(),
+                                    form->pnl1->mapToGlobal(emptyPanelPoint()));
+        QCoreApplication::sendEvent(form->pnl1, &menuEvent);
+        QVERIFY(menu->isVisible());
+        record();
+        QVERIFY(QTest::qWaitFor([&] {
+            record();
+            return menu->mask().isEmpty();
+        }, 2000));
+        // From a sliver at the bottom edge up to the whole menu.
+        QVERIFY2(tops.size() >= 4, qPrintable(QString::number(tops.size())));
+        QVERIFY(tops.first() >= menu->height() - 2);
+        QCOMPARE(tops.last(), 0);
+        QVERIFY(std::is_sorted(tops.rbegin(), tops.rend()));
+        menu->hide();
     }
 }
 
