@@ -418,11 +418,10 @@ void TestAboutWindow::disabledMainWindowKeepsItsLookAndTakesNoInput()
     QTRY_VERIFY(m_about->isActiveWindow());
     QVERIFY(!form.isWindowEnabled());
     // Not greyed: every control keeps its own state and is drawn as before.
-for (const QWidget *control : form.findChildren<QWidget *>())
-   QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    for (int i = 0; i < controls.size(); ++i) {
+    for (const QWidget *control : form.findChildren<QWidget *>())
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    for (int i = 0; i < controls.size(); ++i)
         QVERIFY2(controls.at(i)->grab().toImage() == looks.at(i), qPrintable(controls.at(i)->objectName()));
-    }
 
     // No input reaches it.
     QTest::mouseClick(form.btn3, Qt::LeftButton);

@@ -182,8 +182,9 @@ void TestApplication::exceptionFromTimerShowsErrorBoxAndCarriesOn()
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
     const QFontMetrics title(titleFont);
-    QVERIFY2(seen.width >= title.horizontalAdvance(seen.caption) + 3 * title.height(),
-             qPrintable(QStringLiteral("%1 px for a %2 px caption").arg(seen.width).arg(title.horizontalAdvance(seen.caption))));
+    const int captionWidth = title.horizontalAdvance(seen.caption);
+    QVERIFY2(seen.width >= captionWidth + 3 * title.height(),
+             qPrintable(QStringLiteral("%1 px for a %2 px caption").arg(seen.width).arg(captionWidth)));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttonCount, 1);
     QVERIFY(seen.applicationModal);

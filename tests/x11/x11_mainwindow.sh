@@ -33,7 +33,8 @@ read -r x y w h < <(geometry)
 frame_centre() {
     local x y w h left right top bottom
     read -r x y w h < <(geometry)
-    read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ' | tr ',' ' ')
+    read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ' | tr ',' ' ')
     [ -n "$bottom" ] || { echo "no frame"; return; }
     local cx=$((x - left + (w + left + right) / 2)) cy=$((y - top + (h + top + bottom) / 2))
     if [ $((cx - 640)) -le 1 ] && [ $((640 - cx)) -le 1 ] && [ $((cy - 512)) -le 1 ] && [ $((512 - cy)) -le 1 ]; then
