@@ -112,6 +112,7 @@ const Starter starters[] = {
     {"refresh", &TForm1::btn2Click, 6},
     {"restore", &TForm1::btn11Click, 6},
     {"panel reset", &TForm1::Reset1Click, 6},
+    {"about", &TForm1::btn1Click, 3},
 };
 
 } // namespace
@@ -437,6 +438,7 @@ void TestFades::newcomerTicksBeforeTheRunningAnimation_data()
         QTest::addRow("dialog closed during dim, %s", order) << 3 << 200 << 1 << first << 2 << 255;
         QTest::addRow("close during pulse, %s", order) << 6 << 200 << 6 << first << 4 << 0;
         QTest::addRow("restore during fade-in, %s", order) << 2 << 100 << 8 << first << 6 << 80;
+        QTest::addRow("about during fade-in, %s", order) << 2 << 100 << 10 << first << 3 << 80;
     }
 }
 
