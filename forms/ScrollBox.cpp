@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 ScrollBox::ScrollBox(QWidget *parent)
     : QScrollArea(parent)
@@ -21,6 +22,11 @@ void ScrollBox::followChildren()
     content->setAutoFillBackground(true);
     viewport()->setAutoFillBackground(true);
     updateExtent();
+}
+
+QPoint ScrollBox::scrollOffset() const
+{
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
 void ScrollBox::setColor(const QColor &color)

@@ -14,6 +14,10 @@ public:
     // Call once the layout has put the content widget in place.
     void followChildren();
 
+    // How far the content is scrolled: children's places, as the program
+    // gives them, count from the corner of the visible area.
+    QPoint scrollOffset() const;
+
     void setColor(const QColor &color);
     QColor color() const;
 

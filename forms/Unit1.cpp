@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "FixedRowHeight.h"
+#include "MenuRoll.h"
 
 #include "FontCatalogue.h"
 #include "FontListFile.h"
@@ -11,7 +12,10 @@
 #include "RtlFormat.h"
 #include "SafeIconProvider.h"
 #include "TimerPacing.h"
+#include "TimerRivalry.h"
 #include "Unit2.h"
+#include "WindowDisabler.h"
+#include "WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -22,8 +26,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 TForm1 *Form1 = nullptr;
 
@@ -101,8 +107,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(745, 552);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen();
     setAlphaBlendValue(0);
 
     FormCreate();
@@ -139,6 +144,10 @@ void TForm1::createComponents()
         paper->setPalette(palette);
         paper->setAutoFillBackground(true);
     }
+    // The size-all pointer promises a drag, which only the panel itself gives:
+    // a press on one of its labels goes to the label.
+    for (AutoLabel *label : pnl1->findChildren<AutoLabel *>())
+        label->setCursor(Qt::ArrowCursor);
     scrlbx1->followChildren();
     scrlbx2->followChildren();
     scrlbx1->setColor(buttonFace());
@@ -164,6 +173,13 @@ void TForm1::createComponents()
     Reset1 = pm1->addAction(QStringLiteral("&Reset"));
     Reset1->setObjectName(QStringLiteral("Reset1"));
     pm1->setDefaultAction(Reset1);
+    new MenuRoll(pm1);
+
+    m_disabler = new WindowDisabler(this);
+
+    auto *fades = new orvane::TimerRivalry(this);
+    for (QTimer *timer : {tmr2, tmr3, tmr4, tmr5, tmr6})
+        fades->add(timer);
 }
 
 // The dialogs are made on first use, as the platform's own dialogs are: a file
@@ -206,6 +222,13 @@ void TForm1::createColourDialogs()
 void TForm1::connectHandlers()
 {
     connect(lst1, &QListWidget::currentRowChanged, this, &TForm1::lst1Click);
+    // A single-selection list box keeps its selected entry: a click below the
+    // last name or a Ctrl+click on the selected one does not clear it.
+    connect(lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const int row = lst1->currentRow();
+        if (row >= 0 && row < lst1->count() && lst1->selectedItems().isEmpty())
+            lst1->item(row)->setSelected(true);
+    });
     lst1->viewport()->installEventFilter(this);
     connect(btn4, &QPushButton::clicked, this, &TForm1::btn4Click);
     connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);
@@ -213,6 +236,8 @@ void TForm1::connectHandlers()
     connect(btn9, &QPushButton::clicked, this, &TForm1::btn9Click);
     connect(btn5, &QPushButton::clicked, this, &TForm1::btn5Click);
     connect(btn6, &QPushButton::clicked, this, &TForm1::btn6Click);
+    btn5->installEventFilter(this);
+    btn6->installEventFilter(this);
 
     connect(scrlbx1, &ScrollBox::clicked, this, &TForm1::scrlbx1Click);
     pnl1->installEventFilter(this);
@@ -270,6 +295,15 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
                 panel ? pnl1MouseUp() : lbl11MouseUp();
             return true;
         }
+    } else if ((watched == btn5 || watched == btn6) && type == QEvent::Shortcut
+               && static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        // Both "&Go" buttons answer Alt+G. Qt would only move the focus between
+        // them; the platform presses the first of them in the layout's order
+        // that can take it.
+        QPushButton *first = btn5->isEnabled() && btn5->isVisible() ? btn5 : btn6;
+        if (first->isEnabled() && first->isVisible())
+            first->animateClick();
+        return true;
     } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
         lst1MouseMove();
     } else if (type == QEvent::Show || type == QEvent::Hide) {
@@ -295,6 +329,34 @@ bool TForm1::event(QEvent *event)
         tmr1Timer();
     }
     return QWidget::event(event);
+}
+
+// The whole window, frame included, is centred when first shown. Its frame
+// exists only once the window manager has framed it; it is centred again then.
+void TForm1::centreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QWindow *handle = windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const QPoint frameTopLeft = orvane::centredFramePosition(size(), frame, screen->availableGeometry());
+    if (handle && !frame.isNull()) {
+        m_centredWithFrame = true;
+        // QWidget::move() compares with the frame it measured before the
+        // window was framed and may think the window is there already.
+        handle->setFramePosition(frameTopLeft);
+    } else {
+        move(frameTopLeft);
+    }
+}
+
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Qt takes the new frame into account only after this event, so look afterwards.
+    if (!m_centredWithFrame && orvane::isFrameChangeEvent(eventType, message))
+        QMetaObject::invokeMethod(this, &TForm1::centreOnScreen, Qt::QueuedConnection);
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void TForm1::FormCreate()
@@ -344,8 +406,12 @@ void TForm1::lst1Click()
                             static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
         setFamily(widget, family);
 
+    // Written text starts at its beginning, as the platform's edit boxes put
+    // it: a long name shows its start, not its end.
     edt3->setText(QString::number(position));
+    edt3->setCursorPosition(0);
     edt4->setText(name);
+    edt4->setCursorPosition(0);
     pnl1->resize(lbl7->width() + 100, pnl1->height());
     lst2->viewport()->update();
     showSamplesSoon();
@@ -506,7 +572,7 @@ void TForm1::trckbr1Change()
     edt1->setText(QString::number(p));
     trckbr1->setToolTip(QString::number(p));
     pnl1->resize(lbl7->width() + 140, pnl1->height());
-    if (edt1->isVisibleTo(this) && edt1->isEnabled() && isEnabled())
+    if (edt1->isVisibleTo(this) && edt1->isEnabled() && isWindowEnabled())
         edt1->setFocus();
 }
 
@@ -556,10 +622,12 @@ void TForm1::Reset1Click()
     btn11Click();
 }
 
+// 3,3 of the visible area, wherever the box is scrolled. Each move changes
+// the scroll range, which may scroll the box, so the offset is read afresh.
 void TForm1::scrlbx1Click()
 {
-    pnl1->move(pnl1->x(), 3);
-    pnl1->move(3, 3);
+    pnl1->move(pnl1->x(), scrlbx1->scrollOffset().y() + 3);
+    pnl1->move(scrlbx1->scrollOffset().x() + 3, pnl1->y());
 }
 
 void TForm1::pnl1MouseDown(const QPoint &pos)
@@ -677,8 +745,19 @@ void TForm1::btn13Click()
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    orvane::keepCaptionWhole(&box);
     box.exec();
     orvane::startIfStopped(tmr2);
+}
+
+bool TForm1::isWindowEnabled() const
+{
+    return m_disabler->isWindowEnabled();
+}
+
+void TForm1::setWindowEnabled(bool enabled)
+{
+    m_disabler->setWindowEnabled(enabled);
 }
 
 void TForm1::setAlphaBlendValue(quint8 value)

@@ -9,6 +9,7 @@ class QFileDialog;
 class QMenu;
 class QAction;
 class QTimer;
+class WindowDisabler;
 
 // The main window. Its components are published under their layout names
 // (from Ui::TForm1) and its methods are their handlers, in the order of the
@@ -35,6 +36,11 @@ public:
     // The window's alpha-blend value, 0 transparent to 255 opaque.
     quint8 alphaBlendValue() const { return m_alphaBlendValue; }
     void setAlphaBlendValue(quint8 value);
+
+    // Disabled, the window takes no input but keeps its look (its controls
+    // stay enabled); QWidget::setEnabled would grey them all.
+    bool isWindowEnabled() const;
+    void setWindowEnabled(bool enabled);
 
     // The glyph label's size in points; Qt cannot hold sizes of 0 and below.
     int glyphPointSize() const;
@@ -97,6 +103,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void createComponents();
@@ -109,10 +116,13 @@ private:
     void placeSaveDialog();
     void showSamplesSoon();
     void armClock();
+    void centreOnScreen();
 
     quint8 m_alphaBlendValue = 0;
     bool m_samplesPending = false;
     QString m_lastListFile = QStringLiteral("Fonts");
+    bool m_centredWithFrame = false;
+    WindowDisabler *m_disabler = nullptr;
 };
 
 extern TForm1 *Form1;

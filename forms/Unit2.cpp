@@ -209,7 +209,7 @@ void Taboutwin1::keepOuterHeight()
 void Taboutwin1::FormShow()
 {
     if (Form1)
-        Form1->setEnabled(false);
+        Form1->setWindowEnabled(false);
     setOuterHeight(collapsedHeight);
     if (m_placed)
         return;
@@ -240,7 +240,7 @@ void Taboutwin1::FormClose()
 {
     if (!Form1)
         return;
-    Form1->setEnabled(true);
+    Form1->setWindowEnabled(true);
     orvane::startIfStopped(Form1->tmr2);
 }
 
@@ -266,11 +266,28 @@ void Taboutwin1::tmr1Timer()
 
 void Taboutwin1::btn2Click()
 {
+    handFocusOnFromAuthorButton();
     btn2->setEnabled(false);
     if (m_outerHeight > authorThreshold)
         orvane::startIfStopped(tmr3);
     else if (m_outerHeight < authorThreshold)
         orvane::startIfStopped(tmr2);
+}
+
+// Disabling the focused button hands the focus on along the tab chain, where
+// the author memo comes next; but the memo is out of sight, or about to slide
+// out of it. The focus goes to the next control that stays in view.
+void Taboutwin1::handFocusOnFromAuthorButton()
+{
+    if (focusWidget() != btn2)
+        return;
+    for (QWidget *next = btn2->nextInFocusChain(); next && next != btn2; next = next->nextInFocusChain()) {
+        if (next->window() == this && next != mmo2 && next->isVisibleTo(this) && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void Taboutwin1::tmr2Timer()

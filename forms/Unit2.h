@@ -58,6 +58,7 @@ private:
     void applyOuterHeight();
     void keepOuterHeight();
     void centreOnScreen();
+    void handFocusOnFromAuthorButton();
 
     bool m_alphaBlend = false;
     quint8 m_alphaBlendValue = 255;

@@ -2,6 +2,7 @@
 
 #include "ProcessEnd.h"
 #include "RtlFormat.h"
+#include "WindowFrame.h"
 
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -73,6 +74,7 @@ void showDefaultErrorBox(const QString &message)
     box.setObjectName(QStringLiteral("defaultErrorBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepCaptionWhole(&box);
     box.exec();
 }
 

@@ -20,6 +20,24 @@ QHash<QString, QString> &resolved()
     return cache;
 }
 
+// The layout's sans face is a small bitmap face of another platform that is
+// not installed here. fontconfig's general answer for it is often a wider
+// face, in which captions overrun their neighbours; a family with its metrics
+// (or Arial's, which are close) keeps them in their places.
+QString metricTwinFor(const QString &requested)
+{
+    if (requested.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) != 0)
+        return QString();
+    static const char *const twins[] = {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo",
+                                        "Nimbus Sans",          "Nimbus Sans L", "Helvetica"};
+    for (const char *twin : twins) {
+        const QString family = QLatin1String(twin);
+        if (screenFonts().contains(family))
+            return family;
+    }
+    return QString();
+}
+
 QString fontconfigMatch(const QString &requested)
 {
     FcConfig *config = installedFontsConfig();
@@ -64,7 +82,9 @@ QString installedFamilyFor(const QString &requested)
     // An installed family is its own answer; only missing ones need a match,
     // which compares against every installed font.
     const bool installed = requested != defaultFaceName && screenFonts().contains(requested);
-    const QString family = installed ? requested : fontconfigMatch(requested);
+    QString family = installed ? requested : metricTwinFor(requested);
+    if (family.isEmpty())
+        family = fontconfigMatch(requested);
     resolved().insert(requested, family);
     return family;
 }

@@ -1,6 +1,10 @@
 #include "WindowFrame.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -77,6 +81,37 @@ bool isFrameChangeEvent(const QByteArray &eventType, void *message)
         return false;
     static const xcb_atom_t frameExtents = internAtom(connection, "_NET_FRAME_EXTENTS");
     return reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == frameExtents;
+}
+
+int captionWidth(const QString &title)
+{
+    // The theme's title bar font, as Qt knows it.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // Buttons are about as wide as the bar is high: the window icon, minimise
+    // and close, and as much again for the borders and the padding between.
+    const int barHeight = metrics.height() + 8;
+    constexpr int buttons = 3;
+    return metrics.horizontalAdvance(title) + (buttons + 2) * barHeight;
+}
+
+void keepCaptionWhole(QMessageBox *box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = captionWidth(box->windowTitle()) - margins.left() - margins.right();
+    // A row of its own under everything else, as wide as the caption needs.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+QPoint centredFramePosition(const QSize &clientSize, const QMargins &frame, const QRect &area)
+{
+    const QSize outer = clientSize.grownBy(frame);
+    return area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
 }
 
 } // namespace orvane

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
+class QMessageBox;
+class QString;
 class QWidget;
 
 namespace orvane {
@@ -15,5 +21,19 @@ void removeCaptionButtons(QWidget *window);
 // manager has framed the window anew. Qt reports no event of its own for that, yet
 // only from then on does frameGeometry() include the title bar.
 bool isFrameChangeEvent(const QByteArray &eventType, void *message);
+
+// The width a window needs for its whole caption in its title bar: the title
+// in the title bar's font (drawn bold by most window managers) and room for
+// the frame's icon, buttons and borders.
+int captionWidth(const QString &title);
+
+// A message box sizes itself to its text and buttons only, and the title bar
+// cut long captions short; this keeps it wide enough for its whole caption.
+// Call it once its texts are set.
+void keepCaptionWhole(QMessageBox *box);
+
+// Where the top-left corner of a window's frame goes so that the whole window,
+// frame included, is centred in area.
+QPoint centredFramePosition(const QSize &clientSize, const QMargins &frame, const QRect &area);
 
 } // namespace orvane

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void authorDecidesByHeight_data();
     void authorDecidesByHeight();
     void newShowingCollapsesAndKeepsThePlace();
+    void focusStaysInSightWhileTheAuthorPanelSlides();
+    void disabledMainWindowKeepsItsLookAndTakesNoInput();
 
 private:
     // Drives an animation by its tick handler until its timer stops; returns the ticks.
@@ -226,7 +228,7 @@ void TestAboutWindow::showingDimsAndDisablesTheMainWindow()
 {
     m_form->btn1Click();
     QVERIFY(m_about->isVisible());
-    QVERIFY(!m_form->isEnabled());
+    QVERIFY(!m_form->isWindowEnabled());
     QCOMPARE(m_about->outerHeight(), 275);
     QVERIFY(m_form->tmr3->isActive());
 
@@ -242,7 +244,7 @@ void TestAboutWindow::showingDimsAndDisablesTheMainWindow()
     m_about->btn1->click();
     QVERIFY(about);
     QVERIFY(!m_about->isVisible());
-    QVERIFY(m_form->isEnabled());
+    QVERIFY(m_form->isWindowEnabled());
     QVERIFY(m_form->tmr2->isActive());
     ticks = 0;
     while (m_form->tmr2->isActive() && ticks < 1000) {
@@ -360,7 +362,84 @@ void TestAboutWindow::newShowingCollapsesAndKeepsThePlace()
     QVERIFY(about.isVisible());
     QCOMPARE(about.outerHeight(), 275);
     QCOMPARE(about.pos(), place);
-    QVERIFY(!m_form->isEnabled());
+    QVERIFY(!m_form->isWindowEnabled());
+}
+
+void TestAboutWindow::focusStaysInSightWhileTheAuthorPanelSlides()
+{
+    openAbout();
+    Taboutwin1 &about = *m_about;
+    QApplication::setActiveWindow(&about);
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+
+    // Opening: the memo below is not in sight yet.
+    about.btn2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), about.btn2);
+    QTest::keyClick(about.btn2, Qt::Key_Space);
+    QVERIFY(about.tmr2->isActive());
+    QCOMPARE(QApplication::focusWidget(), about.mmo1);
+    runToEnd(about.tmr2, &Taboutwin1::tmr2Timer);
+    while (about.tmr5->isActive() || about.tmr4->isActive())
+        about.tmr5->isActive() ? about.tmr5Timer() : about.tmr4Timer();
+    QVERIFY(about.btn2->isEnabled());
+
+    // Closing: the memo is in sight, but the collapse takes it away.
+    about.btn2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), about.btn2);
+    QTest::keyClick(about.btn2, Qt::Key_Space);
+    QVERIFY(about.tmr3->isActive());
+    QCOMPARE(QApplication::focusWidget(), about.mmo1);
+    runToEnd(about.tmr3, &Taboutwin1::tmr3Timer);
+    QCOMPARE(QApplication::focusWidget(), about.mmo1);
+}
+
+void TestAboutWindow::disabledMainWindowKeepsItsLookAndTakesNoInput()
+{
+    TForm1 &form = *m_form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.lst1->setCurrentRow(2);
+    form.lst1->setFocus();
+    // Compared with its look as an inactive window: the About window takes the activation.
+    auto elsewhere = std::make_unique<QWidget>();
+    elsewhere->show();
+    QApplication::setActiveWindow(elsewhere.get());
+    QTRY_VERIFY(!form.isActiveWindow());
+    const QList<QWidget *> controls{form.btn3, form.btn2, form.lbl9, form.edt4, form.lst1, form.trckbr1, form.pgc1};
+    QList<QImage> looks;
+    for (QWidget *control : controls) {
+        // The slider's first picture after showing differs from all later ones.
+        control->grab();
+        looks.append(control->grab().toImage());
+    }
+    elsewhere.reset();
+
+    openAbout();
+    QTRY_VERIFY(m_about->isActiveWindow());
+    QVERIFY(!form.isWindowEnabled());
+    // Not greyed: every control keeps its own state and is drawn as before.
+    for (const QWidget *control : form.findChildren<QWidget *>())
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    for (int i = 0; i < controls.size(); ++i)
+        QVERIFY2(controls.at(i)->grab().toImage() == looks.at(i), qPrintable(controls.at(i)->objectName()));
+
+    // No input reaches it.
+    QTest::mouseClick(form.btn3, Qt::LeftButton);
+    QTest::keyClick(form.lst1, Qt::Key_Down);
+    QTest::mouseClick(form.lst1->viewport(), Qt::LeftButton, {},
+                      form.lst1->visualItemRect(form.lst1->item(5)).center());
+    QTest::qWait(50);
+    QCOMPARE(form.lst1->currentRow(), 2);
+
+    // Made active, as a click on it would, it gives the activation back.
+    QApplication::setActiveWindow(&form);
+    QTRY_VERIFY(m_about->isActiveWindow());
+    QVERIFY(!form.isActiveWindow());
+
+    m_about->btn1Click();
+    QVERIFY(form.isWindowEnabled());
+    QTest::mouseClick(form.btn3, Qt::LeftButton);
+    QCOMPARE(form.lst1->currentRow(), 3);
 }
 
 ORVANE_TEST_MAIN(TestAboutWindow)

@@ -32,6 +32,7 @@ struct SeenBox
     int buttonCount = 0;
     QWidget *parent = nullptr;
     bool applicationModal = false;
+    int width = 0;
 };
 
 // Polls for the error box from inside its own modal loop, records it and presses OK.
@@ -51,6 +52,7 @@ void answerErrorBox(QObject *context, SeenBox *seen)
         seen->buttonCount = box->buttons().size();
         seen->parent = box->parentWidget();
         seen->applicationModal = box->windowModality() == Qt::ApplicationModal;
+        seen->width = box->frameGeometry().width();
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
     });
@@ -176,6 +178,13 @@ void TestApplication::exceptionFromTimerShowsErrorBoxAndCarriesOn()
     QVERIFY(seen.found);
     QCOMPARE(seen.caption, QStringLiteral("Font Browser"));
     QCOMPARE(seen.text, text);
+    // Wide enough for the whole caption in a bold title bar font, with its buttons.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int captionWidth = title.horizontalAdvance(seen.caption);
+    QVERIFY2(seen.width >= captionWidth + 3 * title.height(),
+             qPrintable(QStringLiteral("%1 px for a %2 px caption").arg(seen.width).arg(captionWidth)));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttonCount, 1);
     QVERIFY(seen.applicationModal);

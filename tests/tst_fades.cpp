@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -44,6 +45,14 @@ QString running(TForm1 &form)
             numbers += QString::number(n);
     }
     return numbers;
+}
+
+// Animation n's timer falls due, as the event loop reports it.
+void falls(TForm1 &form, int n)
+{
+    QTimer *timer = animation(form, n);
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
 }
 
 int shownOpacity(const TForm1 &form)
@@ -103,6 +112,7 @@ const Starter starters[] = {
     {"refresh", &TForm1::btn2Click, 6},
     {"restore", &TForm1::btn11Click, 6},
     {"panel reset", &TForm1::Reset1Click, 6},
+    {"about", &TForm1::btn1Click, 3},
 };
 
 } // namespace
@@ -132,6 +142,10 @@ private Q_SLOTS:
     void closeDuringAnotherAnimationStillEnds_data();
     void closeDuringAnotherAnimationStillEnds();
     void closeDuringStartUpFadeInEndsWithTheEventLoop();
+    void newcomerTicksBeforeTheRunningAnimation_data();
+    void newcomerTicksBeforeTheRunningAnimation();
+    void dialogOpenedDuringFadeInDimsAndQuickCloseBrightens_data();
+    void dialogOpenedDuringFadeInDimsAndQuickCloseBrightens();
 };
 
 void TestFades::initTestCase()
@@ -335,8 +349,7 @@ void TestFades::dialogsDimTheWindowWhileOpen()
     QString opened;
     orvane::test::whenModal([&](QWidget *modal) {
         opened = modal->objectName();
-        // Steady at 80 first: a dim still running would stop the fade-in that
-        // the dialog's close starts, and the window would stay dim.
+        // Steady at 80 first, to see the whole dim.
         if (QTest::qWaitFor([&] { return !form->tmr3->isActive(); }, 5000))
             whileOpen = form->alphaBlendValue();
         modal->close();
@@ -407,6 +420,99 @@ void TestFades::closeDuringStartUpFadeInEndsWithTheEventLoop()
     QCOMPARE(int(form.alphaBlendValue()), 0);
     QVERIFY(form.isVisible());
     QCOMPARE(running(form), QString());
+}
+
+void TestFades::newcomerTicksBeforeTheRunningAnimation_data()
+{
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("starter");
+    QTest::addColumn<bool>("runningFallsDueFirst");
+    QTest::addColumn<int>("winner");
+    QTest::addColumn<int>("target");
+    // A dialog opened while the window fades in dims it from where it stands...
+    for (bool first : {true, false}) {
+        const char *order = first ? "running timer due first" : "newcomer's timer due first";
+        QTest::addRow("dialog shown during fade-in, %s", order) << 2 << 100 << 0 << first << 3 << 80;
+        // ...and one closed before the dim has finished brings it back to 255.
+        QTest::addRow("dialog closed during dim, %s", order) << 3 << 200 << 1 << first << 2 << 255;
+        QTest::addRow("close during pulse, %s", order) << 6 << 200 << 6 << first << 4 << 0;
+        QTest::addRow("restore during fade-in, %s", order) << 2 << 100 << 8 << first << 6 << 80;
+        QTest::addRow("about during fade-in, %s", order) << 2 << 100 << 10 << first << 3 << 80;
+    }
+}
+
+void TestFades::newcomerTicksBeforeTheRunningAnimation()
+{
+    QFETCH(int, runs);
+    QFETCH(int, from);
+    QFETCH(int, starter);
+    QFETCH(bool, runningFallsDueFirst);
+    QFETCH(int, winner);
+    QFETCH(int, target);
+    auto form = quietForm(from);
+    animation(*form, runs)->start();
+    falls(*form, runs);
+    const quint8 before = form->alphaBlendValue();
+
+    ((*form).*starters[starter].handler)();
+    QString both = QString::number(runs) + QString::number(winner);
+    std::sort(both.begin(), both.end());
+    QCOMPARE(running(*form), both);
+    falls(*form, runningFallsDueFirst ? runs : winner);
+    QCOMPARE(running(*form), QString::number(winner));
+    const bool rising = target > int(before);
+    QCOMPARE(int(form->alphaBlendValue()), int(rising ? quint8(before + 5) : quint8(before - 5)));
+
+    // The rest of the way, with the loser never coming back.
+    for (int i = 0; i < 300 && animation(*form, winner)->isActive() && endedWith.isEmpty(); ++i)
+        falls(*form, winner);
+    QCOMPARE(int(form->alphaBlendValue()), target);
+    QCOMPARE(running(*form), winner == 6 ? QStringLiteral("5") : QString());
+}
+
+void TestFades::dialogOpenedDuringFadeInDimsAndQuickCloseBrightens_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("save") << 9;
+    QTest::newRow("sample colour") << 14;
+    QTest::newRow("background colour") << 15;
+}
+
+// The same with the real event loop and real dialogs, opened while the
+// start-up fade-in runs and closed again while the window is still dimming.
+void TestFades::dialogOpenedDuringFadeInDimsAndQuickCloseBrightens()
+{
+    QFETCH(int, button);
+    TForm1 form;
+    form.tmr1->stop();
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form.alphaBlendValue() >= 100, 5000);
+    QVERIFY(form.tmr2->isActive());
+
+    int atOpening = -1;
+    int lowest = 255;
+    bool stillDimming = false;
+    orvane::test::whenModal([&](QWidget *modal) {
+        atOpening = form.alphaBlendValue();
+        const bool dimmed = QTest::qWaitFor([&] {
+            lowest = qMin(lowest, int(form.alphaBlendValue()));
+            return lowest <= atOpening - 10;
+        }, 5000);
+        stillDimming = dimmed && form.tmr3->isActive() && form.alphaBlendValue() > 80;
+        modal->close();
+    });
+    if (button == 9)
+        form.btn9Click();
+    else if (button == 14)
+        form.btn14Click();
+    else
+        form.btn15Click();
+    QVERIFY2(atOpening > 80 && lowest <= atOpening - 10,
+             qPrintable(QStringLiteral("%1 -> %2").arg(atOpening).arg(lowest)));
+    QVERIFY(stillDimming);
+    QTRY_COMPARE_WITH_TIMEOUT(running(form), QString(), 5000);
+    QCOMPARE(int(form.alphaBlendValue()), 255);
 }
 
 ORVANE_TEST_MAIN(TestFades, "Arial", "Trebuchet MS")

@@ -256,10 +256,12 @@ void TestGlyphTools::keyMessage()
     Qt::WindowModality modality = Qt::NonModal;
     bool onTop = false;
     int dimmedTo = -1;
+    int width = 0;
     auto watch = test::whenModal([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
+        width = box->frameGeometry().width();
         objectName = box->objectName();
         shown = box->text();
         caption = box->windowTitle();
@@ -281,6 +283,12 @@ void TestGlyphTools::keyMessage()
     QCOMPARE(shown, text);
     QCOMPARE(form->keyMessageText(), text);
     QCOMPARE(caption, QStringLiteral("Orvane font Browser"));
+    // Wide enough for the whole caption in a bold title bar font, with its buttons.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    QVERIFY2(width >= title.horizontalAdvance(caption) + 3 * title.height(),
+             qPrintable(QStringLiteral("%1 px for a %2 px caption").arg(width).arg(title.horizontalAdvance(caption))));
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(owner, nullptr);

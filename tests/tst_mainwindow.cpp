@@ -110,9 +110,11 @@ private Q_SLOTS:
     void facesAreReallyDrawn();
     void defaultDrawsWithThePlatformFace();
     void noSelectionChangesNothing();
+    void selectionNeverClears();
     void hintNamesTheSelectedFont();
     void ampersandGlyph();
     void tabOrder();
+    void goAcceleratorPressesTheFirstGoButton();
     void fixedFrame();
     void layout_data();
     void layout();
@@ -184,6 +186,9 @@ void TestMainWindow::choosingAnEntryShowsItsFace()
              QStringLiteral("Selected Font : %1  |  Index : 6/%2").arg(name).arg(poolCatalogue.size()));
     QCOMPARE(form->edt3->text(), QStringLiteral("6"));
     QCOMPARE(form->edt4->text(), name);
+    // The boxes show the start of what was written into them.
+    QCOMPARE(form->edt3->cursorPosition(), 0);
+    QCOMPARE(form->edt4->cursorPosition(), 0);
 
     const QList<QWidget *> takers = faceTakers(form.get());
     for (int i = 0; i < takers.size(); ++i) {
@@ -248,6 +253,41 @@ void TestMainWindow::noSelectionChangesNothing()
     select(0);
 }
 
+void TestMainWindow::selectionNeverClears()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    select(3);
+    QListWidget *list = form->lst1;
+    const auto selectedRows = [list] {
+        QList<int> rows;
+        for (const QListWidgetItem *item : list->selectedItems())
+            rows.append(list->row(item));
+        return rows;
+    };
+    QCOMPARE(selectedRows(), QList<int>{3});
+
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    QVERIFY(last.bottom() + 20 < list->viewport()->height());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, last.bottom() + 20));
+    QCOMPARE(selectedRows(), QList<int>{3});
+
+    const QPoint selected = list->visualItemRect(list->item(3)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, selected);
+    QCOMPARE(selectedRows(), QList<int>{3});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(selectedRows(), QList<int>{3});
+    QCOMPARE(list->currentRow(), 3);
+    QCOMPARE(form->edt3->text(), QStringLiteral("4"));
+
+    // A plain click on another name still selects it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(5)).center());
+    QCOMPARE(selectedRows(), QList<int>{5});
+    QCOMPARE(form->edt3->text(), QStringLiteral("6"));
+    select(0);
+}
+
 void TestMainWindow::hintNamesTheSelectedFont()
 {
     select(7);
@@ -298,6 +338,30 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), form->lst1);
     QTest::keyClick(form->lst1, Qt::Key_Tab);
     QVERIFY(form->grp2->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestMainWindow::goAcceleratorPressesTheFirstGoButton()
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    select(0);
+    form->lst1->setFocus();
+    // Go to index would show entry 3, Go to font entry 6.
+    form->edt3->setText(QStringLiteral("3"));
+    form->edt4->setText(poolCatalogue.at(6));
+    QWidget *focus = QApplication::focusWidget();
+
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(form->lst1->currentRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), focus);
+    // Every time, not by turns.
+    form->edt3->setText(QStringLiteral("5"));
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(form->lst1->currentRow(), 4);
+    QTest::qWait(300);
+    QCOMPARE(form->lst1->currentRow(), 4);
+    select(0);
 }
 
 void TestMainWindow::fixedFrame()

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace orvane;
@@ -90,6 +91,9 @@ private Q_SLOTS:
     void dragPanel();
     void dragFollowsTheScrollRange();
     void pressOnASampleDoesNotDrag();
+    void panelGoesBackIntoTheVisibleArea_data();
+    void panelGoesBackIntoTheVisibleArea();
+    void panelMenuRollsOutFromBottomToTop();
 
 private:
     void showSettings();
@@ -656,6 +660,100 @@ void TestSamplePanel::pressOnASampleDoesNotDrag()
                      Qt::NoModifier);
     QApplication::sendEvent(form->pnl1, &over);
     QCOMPARE(form->pnl1->pos(), start);
+
+    // So only the panel shows the size-all pointer; its labels show the arrow.
+    QCOMPARE(form->pnl1->cursor().shape(), Qt::SizeAllCursor);
+    const QList<AutoLabel *> labels = form->pnl1->findChildren<AutoLabel *>();
+    QCOMPARE(labels.size(), 8);
+    for (const AutoLabel *label : labels)
+        QVERIFY2(label->cursor().shape() == Qt::ArrowCursor, qPrintable(label->objectName()));
+}
+
+void TestSamplePanel::panelGoesBackIntoTheVisibleArea_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("sideways");
+    const char *ways[] = {"restore", "panel menu reset", "click on the empty area"};
+    for (int way = 0; way < 3; ++way) {
+        QTest::addRow("%s, scrolled down", ways[way]) << way << false;
+        QTest::addRow("%s, scrolled down and sideways", ways[way]) << way << true;
+    }
+}
+
+// The box measures its children's places from the corner of its visible
+// area: with the box scrolled, 3,3 is there, not in the scrolled-away content.
+void TestSamplePanel::panelGoesBackIntoTheVisibleArea()
+{
+    QFETCH(int, way);
+    QFETCH(bool, sideways);
+    showSettings();
+    stopAnimations();
+    form->pnl1->move(form->pnl1->x() + (sideways ? 600 : 0), 400);
+    QScrollBar *down = form->scrlbx1->verticalScrollBar();
+    QScrollBar *across = form->scrlbx1->horizontalScrollBar();
+    QTRY_VERIFY(down->maximum() > 300);
+    down->setValue(down->maximum());
+    if (sideways) {
+        QTRY_VERIFY(across->maximum() > 400);
+        across->setValue(across->maximum());
+    }
+
+    if (way == 0) {
+        form->btn11Click();
+    } else if (way == 1) {
+        form->Reset1Click();
+    } else {
+        QWidget *area = form->scrlbx1->widget();
+        const QPoint empty = area->mapFrom(form->scrlbx1->viewport(), QPoint(2, 2));
+        QCOMPARE(area->childAt(empty), nullptr);
+        QTest::mouseClick(area, Qt::LeftButton, {}, empty);
+    }
+
+    const QRect shown(form->pnl1->mapTo(form->scrlbx1->viewport(), QPoint()), form->pnl1->size());
+    QCOMPARE(shown.top(), 3);
+    if (sideways) {
+        // A panel narrower than the box cannot stay at 3 once the range has
+        // shrunk to its right edge; the box scrolls back and it is wholly in view.
+        QVERIFY2(shown.left() >= 3 && shown.right() < form->scrlbx1->viewport()->width(),
+                 qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
+    } else {
+        QCOMPARE(shown.left(), 3);
+    }
+}
+
+void TestSamplePanel::panelMenuRollsOutFromBottomToTop()
+{
+    showSettings();
+    stopAnimations();
+    QMenu *menu = form->pm1;
+    // Where the menu's visible part begins, each time it changes while it opens.
+    QList<int> tops;
+    const auto record = [&] {
+        const QRect shown = menu->mask().boundingRect();
+        const int top = shown.isEmpty() ? 0 : shown.top();
+        if (!shown.isEmpty())
+            QCOMPARE(shown.bottom(), menu->height() - 1);
+        if (tops.isEmpty() || tops.last() != top)
+            tops.append(top);
+    };
+    for (int showing = 0; showing < 2; ++showing) {
+        tops.clear();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, emptyPanelPoint(),
+                                    form->pnl1->mapToGlobal(emptyPanelPoint()));
+        QCoreApplication::sendEvent(form->pnl1, &menuEvent);
+        QVERIFY(menu->isVisible());
+        record();
+        QVERIFY(QTest::qWaitFor([&] {
+            record();
+            return menu->mask().isEmpty();
+        }, 2000));
+        // From a sliver at the bottom edge up to the whole menu.
+        QVERIFY2(tops.size() >= 4, qPrintable(QString::number(tops.size())));
+        QVERIFY(tops.first() >= menu->height() - 2);
+        QCOMPARE(tops.last(), 0);
+        QVERIFY(std::is_sorted(tops.rbegin(), tops.rend()));
+        menu->hide();
+    }
 }
 
 ORVANE_TEST_MAIN(TestSamplePanel, "Arial", "Trebuchet MS", "Delta Sans", "Echo Serif", "Foxtrot Mono")

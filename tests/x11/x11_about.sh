@@ -7,7 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 [ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
-x11_require wmctrl xwininfo import
+x11_require wmctrl xwininfo import compare
 x11_use_fixture_fonts
 x11_start
 
@@ -43,6 +43,15 @@ click_in() {
     # click_in WID X Y: a real click at client coordinates of the window.
     xdotool mousemove --window "$1" "$2" "$3" click 1
 }
+
+# The main window's font list column, with the navigation buttons and edit boxes,
+# left of where the About window opens.
+main_column() {
+    local mx my
+    read -r mx my _ _ < <(client_geometry "$main")
+    import -display "$DISPLAY" -window root -crop "150x150+$mx+$((my + 400))" "$1"
+}
+main_column "$X11_TMP/column-before.png"
 
 open_about() {
     xdotool windowactivate --sync "$main" 2>/dev/null || true
@@ -96,6 +105,18 @@ frame_centre() {
 }
 x11_wait_value centred 5 "the About window's frame centre" frame_centre "$about" ||
     fail "the About window is not centred"
+
+# The main window is disabled but not greyed: a click on "<" reaches nothing,
+# the column looks as it did, and the About window keeps the focus.
+x11_wait_value "$about" 5 "the active window" xdotool getactivewindow ||
+    fail "the About window is not active"
+click_in "$main" 24 420
+sleep 0.5
+active=$(xdotool getactivewindow)
+[ "$active" = "$about" ] || fail "a click on the disabled main window made $active active"
+main_column "$X11_TMP/column-disabled.png"
+changed=$(compare -metric AE "$X11_TMP/column-before.png" "$X11_TMP/column-disabled.png" null: 2>&1) || true
+[ "$changed" = 0 ] || fail "the disabled main window looks different: $changed pixels changed"
 
 # "&Author": slides open, blinks, and the author panel shows.
 click_in "$about" 268 220

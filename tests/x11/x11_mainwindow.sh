@@ -28,6 +28,23 @@ geometry() {
 read -r x y w h < <(geometry)
 [ "$w" = 745 ] && [ "$h" = 552 ] || fail "client area is ${w}x${h}, not 745x552"
 
+# Centred on the 1280 x 1024 screen with its frame, not just its client area:
+# the window is centred again once the window manager has framed it.
+frame_centre() {
+    local x y w h left right top bottom
+    read -r x y w h < <(geometry)
+    read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= *\(.*\)/\1/p' | tr -d ' ' | tr ',' ' ')
+    [ -n "$bottom" ] || { echo "no frame"; return; }
+    local cx=$((x - left + (w + left + right) / 2)) cy=$((y - top + (h + top + bottom) / 2))
+    if [ $((cx - 640)) -le 1 ] && [ $((640 - cx)) -le 1 ] && [ $((cy - 512)) -le 1 ] && [ $((512 - cy)) -le 1 ]; then
+        echo centred
+    else
+        echo "at $cx,$cy"
+    fi
+}
+x11_wait_value centred 5 "the main window's frame centre" frame_centre || fail "the main window is not centred"
+
 # Fixed size: the hints say so, and the window manager offers no maximise.
 hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
 grep -q "minimum size: 745 by 552" <<<"$hints" || fail "no minimum size 745x552: $hints"
@@ -40,12 +57,6 @@ wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
 sleep 0.5
 read -r x y w h < <(geometry)
 [ "$w" = 745 ] && [ "$h" = 552 ] || fail "resized or maximised to ${w}x${h}"
-
-# Centred on the 1280 x 1024 screen, give or take the frame.
-cx=$((x + w / 2))
-cy=$((y + h / 2))
-[ $((cx - 640)) -ge -40 ] && [ $((cx - 640)) -le 40 ] && [ $((cy - 512)) -ge -40 ] && [ $((cy - 512)) -le 40 ] ||
-    fail "window centre at $cx,$cy, screen centre at 640,512"
 
 # Let the start-up fade finish before the picture is taken.
 x11_wait_opacity "$wid" 255 10 || fail "the window never became opaque"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Disables a top-level window the way the platform does: it takes no mouse or
+// keyboard input and does not stay active, yet its controls keep their own
+// enabled state and so their look. QWidget::setEnabled(false) would instead
+// grey every control and take the focus away from the one that had it.
+// A click on the disabled window leaves the other window active.
+class WindowDisabler : public QObject
+{
+public:
+    explicit WindowDisabler(QWidget *window);
+
+    bool isWindowEnabled() const { return m_enabled; }
+    void setWindowEnabled(bool enabled);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool belongsToWindow(QObject *object) const;
+    void handActivationBack();
+
+    QWidget *m_window;
+    // The window that was active last besides ours; it keeps the activation.
+    QPointer<QWidget> m_active;
+    bool m_enabled = true;
+};
