@@ -17,16 +17,28 @@
 //
 // It ends itself after a time limit given as its only argument (seconds), and
 // when the browser that started it ends.
+//
+// A named pipe among the fonts would block fontconfig's scan in open() until
+// someone writes to it. While the scan runs, a watch thread opens and closes
+// every pipe in the font folders for writing: a reader blocked there then
+// finds an empty file, which is no font, and the scan goes on.
 #include <fontconfig/fontconfig.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +71,38 @@ std::string folderOf(FcPattern *font)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+void releasePipes(const std::vector<std::string> &dirs)
+{
+    for (const std::string &dir : dirs) {
+        DIR *listing = opendir(dir.c_str());
+        if (!listing)
+            continue;
+        while (dirent *entry = readdir(listing)) {
+            if (entry->d_type != DT_FIFO && entry->d_type != DT_UNKNOWN)
+                continue;
+            const std::string path = dir + '/' + entry->d_name;
+            struct stat info {};
+            if (lstat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
+                continue;
+            // Fails at once when nobody reads it; never writes a byte.
+            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                close(fd);
+        }
+        closedir(listing);
+    }
+}
+
+std::vector<std::string> folderList(FcStrList *list)
+{
+    std::vector<std::string> dirs;
+    while (FcChar8 *dir = list ? FcStrListNext(list) : nullptr)
+        dirs.emplace_back(reinterpret_cast<const char *>(dir));
+    if (list)
+        FcStrListDone(list);
+    return dirs;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -70,7 +114,34 @@ int main(int argc, char *argv[])
     const int limit = argc > 1 ? std::atoi(argv[1]) : 0;
     alarm(limit > 0 ? unsigned(limit) : 60u);
 
+    // The folders as configured; subfolders are found during the scan, so
+    // their parents are looked through recursively for pipes.
+    FcConfig *rules = FcInitLoadConfig();
+    const std::vector<std::string> configured = rules ? folderList(FcConfigGetFontDirs(rules)) : std::vector<std::string>();
+    if (rules)
+        FcConfigDestroy(rules);
+    std::atomic<bool> scanning{true};
+    std::thread pipeWatch([&] {
+        while (scanning) {
+            std::vector<std::string> dirs = configured;
+            for (size_t i = 0; i < dirs.size() && i < 10000; ++i) {
+                if (DIR *listing = opendir(dirs[i].c_str())) {
+                    while (dirent *entry = readdir(listing)) {
+                        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0
+                            && std::strcmp(entry->d_name, "..") != 0)
+                            dirs.push_back(dirs[i] + '/' + entry->d_name);
+                    }
+                    closedir(listing);
+                }
+            }
+            releasePipes(dirs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+
     FcConfig *config = FcInitLoadConfigAndFonts();
+    scanning = false;
+    pipeWatch.join();
     if (!config)
         return 1;
     FcFontSet *fonts = FcConfigGetFonts(config, FcSetSystem);

@@ -1,5 +1,6 @@
 #include "FontconfigSetup.h"
 
+#include "MappedFontGuard.h"
 #include "RefreshFont.h"
 
 #include <QByteArray>
@@ -324,6 +325,7 @@ void replaceInstalled(FcConfig *config, FcFontSet *fromCaches, const QStringList
     installed.config = config;
     installed.fromCaches = fromCaches;
     installed.dirs = dirs;
+    guardMappedFonts(dirs);
     // Making a configuration current builds its fonts if it has none, which
     // would read the folders here after all.
     if (!drawable.config && !fromCaches)

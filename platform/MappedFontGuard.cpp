@@ -1,0 +1,175 @@
+#include "MappedFontGuard.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+// The folders, each ending in '/', separated by NUL bytes. Two copies, so
+// that the handler always reads a whole one while the other is written.
+constexpr size_t folderBytes = 64 * 1024;
+char folders[2][folderBytes];
+std::atomic<int> currentFolders{-1};
+
+struct sigaction previousAction;
+bool installed = false;
+std::atomic<int> pagesReplaced{0};
+
+bool startsWithFolder(const char *path)
+{
+    const int which = currentFolders.load(std::memory_order_acquire);
+    if (which < 0)
+        return false;
+    for (const char *folder = folders[which]; *folder; folder += std::strlen(folder) + 1) {
+        if (std::strncmp(path, folder, std::strlen(folder)) == 0)
+            return true;
+    }
+    return false;
+}
+
+uintptr_t hexValue(const char *&at)
+{
+    uintptr_t value = 0;
+    for (;; ++at) {
+        const char c = *at;
+        if (c >= '0' && c <= '9')
+            value = value * 16 + uintptr_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + uintptr_t(c - 'a' + 10);
+        else
+            return value;
+    }
+}
+
+// One line of /proc/self/maps: "start-end perms offset dev inode   path".
+// Whether it maps address read-only from a file in one of the folders.
+bool lineCoversFont(const char *line, uintptr_t address, uintptr_t &start, uintptr_t &end)
+{
+    const char *at = line;
+    start = hexValue(at);
+    if (*at++ != '-')
+        return false;
+    end = hexValue(at);
+    if (address < start || address >= end || *at++ != ' ')
+        return false;
+    // FreeType maps fonts for reading only, privately.
+    if (std::strncmp(at, "r--p ", 5) != 0)
+        return false;
+    const char *path = std::strchr(at, '/');
+    return path && startsWithFolder(path);
+}
+
+// Async-signal-safe: plain system calls and static buffers only.
+bool findFontMapping(uintptr_t address, uintptr_t &start, uintptr_t &end)
+{
+    static char buffer[16 * 1024];
+    static char line[8 * 1024];
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t used = 0;
+    bool found = false;
+    ssize_t got = 0;
+    while (!found && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < got && !found; ++i) {
+            if (buffer[i] != '\n') {
+                if (used + 1 < sizeof line)
+                    line[used++] = buffer[i];
+                continue;
+            }
+            line[used] = '\0';
+            found = lineCoversFont(line, address, start, end);
+            used = 0;
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+void onSigbus(int signal, siginfo_t *info, void *context)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    if (info->si_code == BUS_ADRERR && findFontMapping(address, start, end)) {
+        const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        const uintptr_t from = address & ~(page - 1);
+        // Zeros from the faulting page to the end of the mapping: the access
+        // is made again on return and finds them.
+        void *zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros != MAP_FAILED) {
+            pagesReplaced.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    // Not ours: whoever handled it before, or the default end.
+    if (previousAction.sa_flags & SA_SIGINFO) {
+        if (previousAction.sa_sigaction) {
+            previousAction.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (previousAction.sa_handler != SIG_DFL && previousAction.sa_handler != SIG_IGN) {
+        previousAction.sa_handler(signal);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+} // namespace
+
+void guardMappedFonts(const QStringList &fontDirs)
+{
+    const int next = currentFolders.load() == 0 ? 1 : 0;
+    char *out = folders[next];
+    size_t used = 0;
+    const auto add = [&](const QString &dir) {
+        QByteArray folder = QFile::encodeName(dir);
+        if (folder.isEmpty())
+            return;
+        if (!folder.endsWith('/'))
+            folder += '/';
+        if (used + size_t(folder.size()) + 2 > folderBytes)
+            return;
+        std::memcpy(out + used, folder.constData(), size_t(folder.size()) + 1);
+        used += size_t(folder.size()) + 1;
+    };
+    for (const QString &dir : fontDirs) {
+        add(dir);
+        // The kernel names mapped files by their real path.
+        const QString real = QFileInfo(dir).canonicalFilePath();
+        if (!real.isEmpty() && real != dir)
+            add(real);
+    }
+    out[used] = '\0';
+    currentFolders.store(next, std::memory_order_release);
+
+    if (!installed) {
+        installed = true;
+        struct sigaction action {};
+        action.sa_sigaction = onSigbus;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousAction);
+    }
+}
+
+int mappedFontPagesReplaced()
+{
+    return pagesReplaced.load();
+}
+
+} // namespace orvane
