@@ -376,14 +376,19 @@ FcConfig *installedFontsConfig()
     if (!installed.config) {
         // Like every fontconfig program at start, but a folder whose cache is
         // out of date is read by the rescan program, not here.
-        FcConfig *rules = FcInitLoadConfig();
-        if (rules && !cachesUpToDate(rules) && reloadInstalledFontsConfig()) {
-            FcConfigDestroy(rules);
+        FcConfig *config = FcInitLoadConfig();
+        if (config && !cachesUpToDate(config) && reloadInstalledFontsConfig()) {
+            FcConfigDestroy(config);
             return installed.config;
         }
-        if (rules)
-            FcConfigDestroy(rules);
-        FcConfig *config = FcInitLoadConfigAndFonts();
+        // Up to date (or the rescan program failed, and fontconfig reads the
+        // folders as any other program would at start).
+        if (config && !FcConfigBuildFonts(config)) {
+            FcConfigDestroy(config);
+            config = nullptr;
+        }
+        if (!config)
+            config = FcInitLoadConfigAndFonts();
         replaceInstalled(config, nullptr, fcStrList(FcConfigGetFontDirs(config)));
     }
     return installed.config;
