@@ -1,8 +1,11 @@
 #include "MappedFontGuard.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -26,6 +29,21 @@ std::atomic<int> currentFolders{-1};
 struct sigaction previousAction;
 bool installed = false;
 std::atomic<int> pagesReplaced{0};
+// The handler tells the GUI thread through this pipe that a face is damaged.
+int wakePipe[2] = {-1, -1};
+
+// Ranges the handler filled with zeros, to be mapped from their files again
+// once those are whole: FreeType then reads the font as it is now.
+struct ZeroedRange
+{
+    uintptr_t start;
+    uintptr_t end;
+    uint64_t offset;
+    char path[1024];
+};
+constexpr int maxZeroed = 64;
+ZeroedRange zeroed[maxZeroed];
+std::atomic<int> zeroedCount{0};
 
 bool startsWithFolder(const char *path)
 {
@@ -55,7 +73,8 @@ uintptr_t hexValue(const char *&at)
 
 // One line of /proc/self/maps: "start-end perms offset dev inode   path".
 // Whether it maps address read-only from a file in one of the folders.
-bool lineCoversFont(const char *line, uintptr_t address, uintptr_t &start, uintptr_t &end)
+bool lineCoversFont(const char *line, uintptr_t address, uintptr_t &start, uintptr_t &end, uint64_t &offset,
+                    const char *&path)
 {
     const char *at = line;
     start = hexValue(at);
@@ -67,12 +86,15 @@ bool lineCoversFont(const char *line, uintptr_t address, uintptr_t &start, uintp
     // FreeType maps fonts for reading only, privately.
     if (std::strncmp(at, "r--p ", 5) != 0)
         return false;
-    const char *path = std::strchr(at, '/');
+    at += 5;
+    offset = hexValue(at);
+    path = std::strchr(at, '/');
     return path && startsWithFolder(path);
 }
 
 // Async-signal-safe: plain system calls and static buffers only.
-bool findFontMapping(uintptr_t address, uintptr_t &start, uintptr_t &end)
+bool findFontMapping(uintptr_t address, uintptr_t &start, uintptr_t &end, uint64_t &offset, char *pathOut,
+                     size_t pathSize)
 {
     static char buffer[16 * 1024];
     static char line[8 * 1024];
@@ -90,7 +112,15 @@ bool findFontMapping(uintptr_t address, uintptr_t &start, uintptr_t &end)
                 continue;
             }
             line[used] = '\0';
-            found = lineCoversFont(line, address, start, end);
+            const char *path = nullptr;
+            found = lineCoversFont(line, address, start, end, offset, path);
+            if (found) {
+                size_t length = std::strlen(path);
+                if (length >= pathSize)
+                    length = pathSize - 1;
+                std::memcpy(pathOut, path, length);
+                pathOut[length] = '\0';
+            }
             used = 0;
         }
     }
@@ -103,15 +133,29 @@ void onSigbus(int signal, siginfo_t *info, void *context)
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
     uintptr_t start = 0;
     uintptr_t end = 0;
-    if (info->si_code == BUS_ADRERR && findFontMapping(address, start, end)) {
+    uint64_t offset = 0;
+    static char path[sizeof(ZeroedRange::path)];
+    if (info->si_code == BUS_ADRERR && findFontMapping(address, start, end, offset, path, sizeof path)) {
         const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
         const uintptr_t from = address & ~(page - 1);
+        const int slot = zeroedCount.load(std::memory_order_relaxed);
+        if (slot < maxZeroed) {
+            zeroed[slot].start = from;
+            zeroed[slot].end = end;
+            zeroed[slot].offset = offset + (from - start);
+            std::memcpy(zeroed[slot].path, path, sizeof path);
+            zeroedCount.store(slot + 1, std::memory_order_release);
+        }
         // Zeros from the faulting page to the end of the mapping: the access
         // is made again on return and finds them.
         void *zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros != MAP_FAILED) {
             pagesReplaced.fetch_add(1, std::memory_order_relaxed);
+            if (wakePipe[1] >= 0) {
+                const char byte = 1;
+                [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
+            }
             return;
         }
     }
@@ -127,6 +171,25 @@ void onSigbus(int signal, siginfo_t *info, void *context)
     }
     ::signal(SIGBUS, SIG_DFL);
     ::raise(SIGBUS);
+}
+
+// Back to the file, as FreeType mapped it. Pages still past the file's end
+// fault again and are filled with zeros again.
+void mapZeroedRangesAgain()
+{
+    const int count = zeroedCount.exchange(0, std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        const ZeroedRange &range = zeroed[i];
+        // A file replaced meanwhile is no longer the one the face was read from.
+        if (std::strstr(range.path, " (deleted)"))
+            continue;
+        const int fd = ::open(range.path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::mmap(reinterpret_cast<void *>(range.start), range.end - range.start, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd,
+               off_t(range.offset));
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -159,6 +222,21 @@ void guardMappedFonts(const QStringList &fontDirs)
 
     if (!installed) {
         installed = true;
+        // A face with zeros for pages is opened afresh once its file has had
+        // a moment to be written whole again.
+        if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) == 0 && QCoreApplication::instance()) {
+            auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+            auto *settle = new QTimer(notifier);
+            settle->setSingleShot(true);
+            settle->setInterval(1000);
+            QObject::connect(settle, &QTimer::timeout, notifier, &mapZeroedRangesAgain);
+            QObject::connect(notifier, &QSocketNotifier::activated, settle, [settle] {
+                char bytes[64];
+                while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+                }
+                settle->start();
+            });
+        }
         struct sigaction action {};
         action.sa_sigaction = onSigbus;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;

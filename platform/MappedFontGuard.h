@@ -9,8 +9,10 @@ namespace orvane {
 // for a moment, and touching a mapped page past its new end raises SIGBUS,
 // which would end the program in the middle of drawing. With the guard, such
 // a page of a font under one of the given folders reads as zeros instead:
-// FreeType then finds no glyph there and draws nothing, and the face is
-// opened afresh at the next change of the fonts. Faults anywhere else go on
+// FreeType then finds no glyph there and draws nothing, and a second later
+// those pages are mapped from the file again, whole again by then. (Glyphs
+// Qt drew from the zeros stay blank in its caches until the face is chosen
+// again.) Faults anywhere else go on
 // to whatever handled SIGBUS before.
 //
 // Call it again whenever the folders change; GUI thread only.

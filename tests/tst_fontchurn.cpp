@@ -14,6 +14,8 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +48,7 @@ class TestFontChurn : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void fontCutShortWhileShownIsDrawnAgainWhenWhole();
     void windowSurvivesFontsChangingUnderIt();
 
 private:
@@ -69,6 +72,62 @@ void TestFontChurn::cleanupTestCase()
     form.reset();
     watcher.reset();
     setProcessEndHook({});
+}
+
+void TestFontChurn::fontCutShortWhileShownIsDrawnAgainWhenWhole()
+{
+    const QString family = QStringLiteral("Echo Serif");
+    const QStringList pool = test::fixturePoolFiles(family);
+    QCOMPARE(pool.size(), 1);
+    const QString installed = test::fixtureFontDir() + QLatin1Char('/') + QFileInfo(pool.first()).fileName();
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    QVERIFY(whole.size() > 2 * 4096);
+
+    form->edt4->setText(family);
+    form->btn6Click();
+    QCOMPARE(form->lbl11->font().family(), family);
+    const auto glyphAt = [&](int points) {
+        form->lbl11->setFont(QFont(family, points));
+        return form->lbl11->grab().toImage();
+    };
+    const auto hasInk = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(hasInk(glyphAt(61)));
+
+    const auto writeWhole = [&] {
+        QFile out(installed);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(whole) == whole.size();
+    };
+    auto restore = qScopeGuard([&] { writeWhole(); });
+
+    // Cut short while the face is open: a size not drawn yet loads the
+    // outline again from the mapped file, past its end now.
+    const int replacedBefore = mappedFontPagesReplaced();
+    QVERIFY(QFile::resize(installed, 0));
+    QVERIFY(!hasInk(glyphAt(47)));
+    QVERIFY(mappedFontPagesReplaced() > replacedBefore);
+
+    QVERIFY(writeWhole());
+    // Written whole again, in place: a moment later the face reads the file
+    // again, and sizes not drawn before draw. Each try is a new size: one
+    // drawn from the zeros stays blank in Qt's caches...
+    int points = 48;
+    QTRY_VERIFY_WITH_TIMEOUT(hasInk(glyphAt(points++)), 5000);
+    // ...until the font is chosen again.
+    form->btn3Click();
+    form->btn4Click();
+    QCOMPARE(form->lbl11->font().family(), family);
+    QVERIFY(hasInk(glyphAt(47)));
 }
 
 void TestFontChurn::windowSurvivesFontsChangingUnderIt()
