@@ -189,5 +189,6 @@ int main(int argc, char *argv[])
         }
     }
     FcConfigDestroy(config);
+    FcFini();
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -44,6 +44,7 @@ struct ZeroedRange
 constexpr int maxZeroed = 64;
 ZeroedRange zeroed[maxZeroed];
 std::atomic<int> zeroedCount{0};
+constexpr char zeroSourceName[] = "orvane-cut-short-font";
 
 bool startsWithFolder(const char *path)
 {
@@ -138,19 +139,29 @@ void onSigbus(int signal, siginfo_t *info, void *context)
     if (info->si_code == BUS_ADRERR && findFontMapping(address, start, end, offset, path, sizeof path)) {
         const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
         const uintptr_t from = address & ~(page - 1);
-        const int slot = zeroedCount.load(std::memory_order_relaxed);
-        if (slot < maxZeroed) {
-            zeroed[slot].start = from;
-            zeroed[slot].end = end;
-            zeroed[slot].offset = offset + (from - start);
-            std::memcpy(zeroed[slot].path, path, sizeof path);
-            zeroedCount.store(slot + 1, std::memory_order_release);
-        }
         // Zeros from the faulting page to the end of the mapping: the access
-        // is made again on return and finds them.
-        void *zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        // is made again on return and finds them. They come from a memory
+        // file of our own, so that the range can be told from any other
+        // mapping later.
+        void *zeros = MAP_FAILED;
+        const int fd = ::memfd_create(zeroSourceName, MFD_CLOEXEC);
+        if (fd >= 0 && ::ftruncate(fd, off_t(end - from)) == 0)
+            zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+        if (fd >= 0)
+            ::close(fd);
+        const bool marked = zeros != MAP_FAILED;
+        if (!marked)
+            zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros != MAP_FAILED) {
+            const int slot = zeroedCount.load(std::memory_order_relaxed);
+            if (marked && slot < maxZeroed) {
+                zeroed[slot].start = from;
+                zeroed[slot].end = end;
+                zeroed[slot].offset = offset + (from - start);
+                std::memcpy(zeroed[slot].path, path, sizeof path);
+                zeroedCount.store(slot + 1, std::memory_order_release);
+            }
             pagesReplaced.fetch_add(1, std::memory_order_relaxed);
             if (wakePipe[1] >= 0) {
                 const char byte = 1;
@@ -175,11 +186,34 @@ void onSigbus(int signal, siginfo_t *info, void *context)
 
 // Back to the file, as FreeType mapped it. Pages still past the file's end
 // fault again and are filled with zeros again.
+// Whether [start, end) is still exactly one of the ranges of zeros: FreeType
+// may have closed the face since, and the addresses may belong to someone else.
+bool stillZeroed(const QByteArray &maps, uintptr_t start, uintptr_t end)
+{
+    for (const QByteArray &line : maps.split('\n')) {
+        bool ok = false;
+        const QList<QByteArray> bounds = line.left(line.indexOf(' ')).split('-');
+        if (bounds.size() != 2 || bounds.at(0).toULongLong(&ok, 16) != start || !ok
+            || bounds.at(1).toULongLong(&ok, 16) != end || !ok)
+            continue;
+        return line.contains(QByteArray("/memfd:") + zeroSourceName);
+    }
+    return false;
+}
+
 void mapZeroedRangesAgain()
 {
     const int count = zeroedCount.exchange(0, std::memory_order_acquire);
+    if (count == 0)
+        return;
+    QFile mapsFile(QStringLiteral("/proc/self/maps"));
+    if (!mapsFile.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray maps = mapsFile.readAll();
     for (int i = 0; i < count; ++i) {
         const ZeroedRange &range = zeroed[i];
+        if (!stillZeroed(maps, range.start, range.end))
+            continue;
         // A file replaced meanwhile is no longer the one the face was read from.
         if (std::strstr(range.path, " (deleted)"))
             continue;
