@@ -29,17 +29,17 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,7 +81,9 @@ void releasePipes(const std::vector<std::string> &dirs)
             if (entry->d_type != DT_FIFO && entry->d_type != DT_UNKNOWN)
                 continue;
             const std::string path = dir + '/' + entry->d_name;
-            struct stat info {};
+            struct stat info
+            {
+            };
             if (lstat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
                 continue;
             // Fails at once when nobody reads it; never writes a byte.
@@ -117,7 +119,8 @@ int main(int argc, char *argv[])
     // The folders as configured; subfolders are found during the scan, so
     // their parents are looked through recursively for pipes.
     FcConfig *rules = FcInitLoadConfig();
-    const std::vector<std::string> configured = rules ? folderList(FcConfigGetFontDirs(rules)) : std::vector<std::string>();
+    const std::vector<std::string> configured =
+        rules ? folderList(FcConfigGetFontDirs(rules)) : std::vector<std::string>();
     if (rules)
         FcConfigDestroy(rules);
     std::atomic<bool> scanning{true};
@@ -127,8 +130,8 @@ int main(int argc, char *argv[])
             for (size_t i = 0; i < dirs.size() && i < 10000; ++i) {
                 if (DIR *listing = opendir(dirs[i].c_str())) {
                     while (dirent *entry = readdir(listing)) {
-                        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0
-                            && std::strcmp(entry->d_name, "..") != 0)
+                        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 &&
+                            std::strcmp(entry->d_name, "..") != 0)
                             dirs.push_back(dirs[i] + '/' + entry->d_name);
                     }
                     closedir(listing);

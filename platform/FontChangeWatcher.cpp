@@ -1,8 +1,8 @@
 #include "FontChangeWatcher.h"
 
 #include "FontCatalogue.h"
-#include "FontconfigSetup.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -117,8 +117,8 @@ void FontChangeWatcher::rescanFinished()
         return;
     m_rescan = nullptr;
     m_timeLimit.stop();
-    const bool ran = done->exitStatus() == QProcess::NormalExit && done->exitCode() == 0
-        && done->error() != QProcess::FailedToStart;
+    const bool ran =
+        done->exitStatus() == QProcess::NormalExit && done->exitCode() == 0 && done->error() != QProcess::FailedToStart;
     const QByteArray report = ran ? done->readAllStandardOutput() : QByteArray();
     done->disconnect(this);
     done->deleteLater();

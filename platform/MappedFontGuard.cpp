@@ -193,8 +193,8 @@ bool stillZeroed(const QByteArray &maps, uintptr_t start, uintptr_t end)
     for (const QByteArray &line : maps.split('\n')) {
         bool ok = false;
         const QList<QByteArray> bounds = line.left(line.indexOf(' ')).split('-');
-        if (bounds.size() != 2 || bounds.at(0).toULongLong(&ok, 16) != start || !ok
-            || bounds.at(1).toULongLong(&ok, 16) != end || !ok)
+        if (bounds.size() != 2 || bounds.at(0).toULongLong(&ok, 16) != start || !ok ||
+            bounds.at(1).toULongLong(&ok, 16) != end || !ok)
             continue;
         return line.contains(QByteArray("/memfd:") + zeroSourceName);
     }
@@ -271,7 +271,9 @@ void guardMappedFonts(const QStringList &fontDirs)
                 settle->start();
             });
         }
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_sigaction = onSigbus;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);

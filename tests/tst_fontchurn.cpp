@@ -14,9 +14,9 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QScopeGuard>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -154,9 +154,7 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     qint64 longestStall = 0;
     QTimer pulse;
     pulse.setTimerType(Qt::PreciseTimer);
-    connect(&pulse, &QTimer::timeout, this, [&] {
-        longestStall = qMax(longestStall, sinceTick.restart());
-    });
+    connect(&pulse, &QTimer::timeout, this, [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
     int clicks = 0;
     QTimer user;
     connect(&user, &QTimer::timeout, this, [&] {

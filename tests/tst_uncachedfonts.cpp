@@ -3,8 +3,8 @@
 // program still starts with every font and sees fonts installed later.
 #include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
-#include "FontconfigSetup.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "testsupport.h"
 
 #include <QFile>

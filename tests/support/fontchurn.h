@@ -28,8 +28,7 @@ public:
     explicit FontChurn(const QString &fontDir, unsigned seed = 1)
         : m_dir(QFile::encodeName(fontDir))
         , m_random(seed)
-    {
-    }
+    {}
     ~FontChurn() { stop(); }
 
     void start(const QStringList &installedFiles)
