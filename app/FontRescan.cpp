@@ -29,12 +29,13 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -123,8 +124,11 @@ int main(int argc, char *argv[])
         rules ? folderList(FcConfigGetFontDirs(rules)) : std::vector<std::string>();
     if (rules)
         FcConfigDestroy(rules);
-    std::atomic<bool> scanning{true};
+    std::mutex lock;
+    std::condition_variable done;
+    bool scanning = true;
     std::thread pipeWatch([&] {
+        std::unique_lock<std::mutex> guard(lock);
         while (scanning) {
             std::vector<std::string> dirs = configured;
             for (size_t i = 0; i < dirs.size() && i < 10000; ++i) {
@@ -138,12 +142,16 @@ int main(int argc, char *argv[])
                 }
             }
             releasePipes(dirs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            done.wait_for(guard, std::chrono::milliseconds(100), [&] { return !scanning; });
         }
     });
 
     FcConfig *config = FcInitLoadConfigAndFonts();
-    scanning = false;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        scanning = false;
+    }
+    done.notify_all();
     pipeWatch.join();
     if (!config)
         return 1;
