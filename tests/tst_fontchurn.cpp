@@ -25,6 +25,19 @@
 
 using namespace orvane;
 
+// AddressSanitizer keeps freed memory in quarantine: resident memory says
+// nothing about growth there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_MEMORY_IS_MEASURABLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_MEMORY_IS_MEASURABLE 0
+#endif
+#endif
+#ifndef ORVANE_MEMORY_IS_MEASURABLE
+#define ORVANE_MEMORY_IS_MEASURABLE 1
+#endif
+
 namespace {
 
 qint64 residentKiB()
@@ -197,8 +210,9 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
           churn.actions(), reread, failedRescans, mappedFontPagesReplaced(), longestStall, residentBefore,
           residentAfter);
     QVERIFY2(longestStall < 1000, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longestStall)));
-    QVERIFY2(residentAfter - residentBefore < 30 * 1024,
-             qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(residentAfter - residentBefore)));
+    if (ORVANE_MEMORY_IS_MEASURABLE)
+        QVERIFY2(residentAfter - residentBefore < 30 * 1024,
+                 qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(residentAfter - residentBefore)));
 }
 
 ORVANE_TEST_MAIN_BODY(orvane::Application, TestFontChurn)
