@@ -19,9 +19,11 @@
 // when the browser that started it ends.
 //
 // A named pipe among the fonts would block fontconfig's scan in open() until
-// someone writes to it. While the scan runs, a watch thread opens and closes
-// every pipe in the font folders for writing: a reader blocked there then
-// finds an empty file, which is no font, and the scan goes on.
+// someone opens it for writing. While the scan runs, a watch thread looks
+// through the font folders every 10 ms and holds every pipe it finds open for
+// reading and writing: the scan's open() then returns, finds an empty file,
+// which is no font, and goes on. (A pipe made and removed again between two
+// looks can still hold the scan until the time limit.)
 #include <fontconfig/fontconfig.h>
 
 #include <dirent.h>
@@ -72,7 +74,10 @@ std::string folderOf(FcPattern *font)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void releasePipes(const std::vector<std::string> &dirs)
+// Holds every pipe in the folders open for reading and writing (which never
+// blocks and writes nothing): an open() of it for reading then returns at
+// once, and a reader that was already waiting there is let go.
+void holdPipes(const std::vector<std::string> &dirs, std::set<std::pair<dev_t, ino_t>> &held, std::vector<int> &fds)
 {
     for (const std::string &dir : dirs) {
         DIR *listing = opendir(dir.c_str());
@@ -85,12 +90,13 @@ void releasePipes(const std::vector<std::string> &dirs)
             struct stat info
             {
             };
-            if (lstat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
+            if (lstat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode) || held.count({info.st_dev, info.st_ino}))
                 continue;
-            // Fails at once when nobody reads it; never writes a byte.
-            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                close(fd);
+            const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                held.insert({info.st_dev, info.st_ino});
+                fds.push_back(fd);
+            }
         }
         closedir(listing);
     }
@@ -127,6 +133,8 @@ int main(int argc, char *argv[])
     std::mutex lock;
     std::condition_variable done;
     bool scanning = true;
+    std::set<std::pair<dev_t, ino_t>> held;
+    std::vector<int> fds;
     std::thread pipeWatch([&] {
         std::unique_lock<std::mutex> guard(lock);
         while (scanning) {
@@ -141,8 +149,8 @@ int main(int argc, char *argv[])
                     closedir(listing);
                 }
             }
-            releasePipes(dirs);
-            done.wait_for(guard, std::chrono::milliseconds(100), [&] { return !scanning; });
+            holdPipes(dirs, held, fds);
+            done.wait_for(guard, std::chrono::milliseconds(10), [&] { return !scanning; });
         }
     });
 
@@ -153,6 +161,8 @@ int main(int argc, char *argv[])
     }
     done.notify_all();
     pipeWatch.join();
+    for (int fd : fds)
+        close(fd);
     if (!config)
         return 1;
     FcFontSet *fonts = FcConfigGetFonts(config, FcSetSystem);

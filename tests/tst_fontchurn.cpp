@@ -6,6 +6,7 @@
 #include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "MappedFontGuard.h"
 #include "ProcessEnd.h"
 #include "Unit1.h"
@@ -195,7 +196,9 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     const int failedRescans = int(failed.count());
 
     // Still, and whole: the list comes back as it was.
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRescanning(), 10000);
+    // (A pipe made and removed while the rescan was opening it holds the
+    // rescan until its time limit: rare, and then it is killed.)
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRescanning(), fontRescanTimeLimitMs + 10000);
     changed.clear();
     watcher->rescan();
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
