@@ -45,6 +45,8 @@ constexpr int maxZeroed = 64;
 ZeroedRange zeroed[maxZeroed];
 std::atomic<int> zeroedCount{0};
 constexpr char zeroSourceName[] = "orvane-cut-short-font";
+// Read before the handler exists: sysconf() is not promised to be safe in one.
+uintptr_t pageSize = 4096;
 
 bool startsWithFolder(const char *path)
 {
@@ -137,8 +139,7 @@ void onSigbus(int signal, siginfo_t *info, void *context)
     uint64_t offset = 0;
     static char path[sizeof(ZeroedRange::path)];
     if (info->si_code == BUS_ADRERR && findFontMapping(address, start, end, offset, path, sizeof path)) {
-        const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-        const uintptr_t from = address & ~(page - 1);
+        const uintptr_t from = address & ~(pageSize - 1);
         // Zeros from the faulting page to the end of the mapping: the access
         // is made again on return and finds them. They come from a memory
         // file of our own, so that the range can be told from any other
@@ -256,6 +257,7 @@ void guardMappedFonts(const QStringList &fontDirs)
 
     if (!installed) {
         installed = true;
+        pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
         // A face with zeros for pages is opened afresh once its file has had
         // a moment to be written whole again.
         if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) == 0 && QCoreApplication::instance()) {
