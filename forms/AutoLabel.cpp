@@ -7,6 +7,9 @@
 AutoLabel::AutoLabel(QWidget *parent)
     : QLabel(parent)
 {
+    // Captions carry font names and typed text: never markup. The accelerator
+    // letter is drawn below, not by QLabel.
+    setTextFormat(Qt::PlainText);
 }
 
 void AutoLabel::setCaption(const QString &caption)

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "PlainText.h"
 #include "ProcessEnd.h"
 #include "RtlFormat.h"
 #include "WindowFrame.h"
@@ -40,6 +41,7 @@ Application::Application(int &argc, char **argv)
     // Built from the current style's name so that the look stays whatever the
     // platform (or -style) chose.
     setStyle(new HintTimingStyle(style()->name()));
+    installEventFilter(new PlainTextPolicy(this));
 }
 
 QString Application::applicationTitle()
@@ -72,6 +74,8 @@ void showDefaultErrorBox(const QString &message)
     QMessageBox box(QMessageBox::Critical, Application::applicationTitle(),
                     withErrorBoxStop(message), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("defaultErrorBox"));
+    // The message may hold a file name the user typed.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     keepCaptionWhole(&box);

@@ -6,7 +6,8 @@
 namespace orvane {
 
 // The application object: catches what escapes any handler or timer tick, turns the
-// window system's quit into a normal end, and paces tool tips.
+// window system's quit into a normal end, and paces tool tips. Hints and message
+// boxes show their text as plain text.
 class Application : public QApplication
 {
     Q_OBJECT

@@ -99,19 +99,15 @@ QStringList FontCatalogue::fontconfigFamilies()
     // (first) family name. Asking FcFontList for the families would build and
     // hash a new pattern per font, which costs several times what this does.
     QStringList families;
-    FcConfig *config = installedFontsConfig();
     QSet<QByteArray> seen;
-    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
-        FcFontSet *fonts = FcConfigGetFonts(config, set);
-        if (!fonts)
-            continue;
-        families.reserve(families.size() + fonts->nfont);
-        seen.reserve(seen.size() + fonts->nfont);
+    if (FcFontSet *fonts = installedFonts()) {
+        families.reserve(fonts->nfont);
+        seen.reserve(fonts->nfont);
         for (int i = 0; i < fonts->nfont; ++i) {
             FcChar8 *family = nullptr;
             if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family || !*family)
                 continue;
-            // The configuration owns the text for as long as this runs.
+            // The installed set owns the text for as long as this runs.
             const char *text = reinterpret_cast<const char *>(family);
             const QByteArray name = QByteArray::fromRawData(text, qsizetype(qstrlen(text)));
             if (seen.contains(name))

@@ -1,12 +1,14 @@
 #include "FontChangeWatcher.h"
 
 #include "FontCatalogue.h"
-#include "FontconfigSetup.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 
 #include <fontconfig/fontconfig.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace orvane {
 
@@ -18,7 +20,7 @@ QStringList fcStrList(FcStrList *list)
     if (!list)
         return paths;
     while (FcChar8 *entry = FcStrListNext(list))
-        paths.append(QString::fromLocal8Bit(reinterpret_cast<const char *>(entry)));
+        paths.append(QFile::decodeName(reinterpret_cast<const char *>(entry)));
     FcStrListDone(list);
     return paths;
 }
@@ -31,10 +33,25 @@ FontChangeWatcher::FontChangeWatcher(QObject *parent)
     // Copying a folder of fonts fires many changes; act once it has settled.
     m_quietSpell.setSingleShot(true);
     m_quietSpell.setInterval(300);
-    connect(&m_quietSpell, &QTimer::timeout, this, &FontChangeWatcher::announceFontChange);
+    connect(&m_quietSpell, &QTimer::timeout, this, &FontChangeWatcher::rescan);
+    m_timeLimit.setSingleShot(true);
+    m_timeLimit.setInterval(fontRescanTimeLimitMs);
+    connect(&m_timeLimit, &QTimer::timeout, this, [this] {
+        if (m_rescan)
+            m_rescan->kill();
+    });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FontChangeWatcher::somethingChanged);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FontChangeWatcher::somethingChanged);
     watchFontconfigPaths();
+}
+
+FontChangeWatcher::~FontChangeWatcher()
+{
+    if (m_rescan) {
+        m_rescan->disconnect(this);
+        m_rescan->kill();
+        m_rescan->waitForFinished(1000);
+    }
 }
 
 QStringList FontChangeWatcher::watchedPaths() const
@@ -44,9 +61,8 @@ QStringList FontChangeWatcher::watchedPaths() const
 
 void FontChangeWatcher::watchFontconfigPaths()
 {
-    FcConfig *config = installedFontsConfig();
-    QStringList wanted = fcStrList(FcConfigGetConfigFiles(config));
-    const QStringList fontDirs = fcStrList(FcConfigGetFontDirs(config));
+    QStringList wanted = fcStrList(FcConfigGetConfigFiles(installedFontsConfig()));
+    const QStringList fontDirs = installedFontDirs();
     for (const QString &dir : fontDirs) {
         if (QFileInfo(dir).isDir()) {
             wanted.append(dir);
@@ -61,7 +77,7 @@ void FontChangeWatcher::watchFontconfigPaths()
     QStringList missing;
     const QStringList have = watchedPaths();
     for (const QString &path : std::as_const(wanted)) {
-        if (!have.contains(path) && QFileInfo::exists(path))
+        if (!have.contains(path) && !missing.contains(path) && QFileInfo::exists(path))
             missing.append(path);
     }
     if (!missing.isEmpty())
@@ -70,12 +86,71 @@ void FontChangeWatcher::watchFontconfigPaths()
 
 void FontChangeWatcher::somethingChanged()
 {
+    m_retryLeft = true;
+    if (m_rescan)
+        m_changedDuringRescan = true;
     m_quietSpell.start();
 }
 
-void FontChangeWatcher::announceFontChange()
+void FontChangeWatcher::rescan()
 {
-    reloadInstalledFontsConfig();
+    if (m_rescan) {
+        m_changedDuringRescan = true;
+        return;
+    }
+    m_changedDuringRescan = false;
+    m_rescan = new QProcess(this);
+    m_rescan->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_rescan, &QProcess::finished, this, &FontChangeWatcher::rescanFinished);
+    connect(m_rescan, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            rescanFinished();
+    });
+    m_rescan->start(fontRescanProgram(), fontRescanArguments(), QIODevice::ReadOnly);
+    m_timeLimit.start();
+}
+
+void FontChangeWatcher::rescanFinished()
+{
+    QProcess *done = m_rescan;
+    if (!done)
+        return;
+    m_rescan = nullptr;
+    m_timeLimit.stop();
+    const bool ran =
+        done->exitStatus() == QProcess::NormalExit && done->exitCode() == 0 && done->error() != QProcess::FailedToStart;
+    const QByteArray report = ran ? done->readAllStandardOutput() : QByteArray();
+    done->disconnect(this);
+    done->deleteLater();
+
+    if (ran && takeRescannedFonts(report)) {
+        m_retryLeft = true;
+        applyFontChange();
+    } else {
+        Q_EMIT rescanFailed();
+        // One more try once the folders have been quiet again; after that,
+        // only a new change starts another.
+        if (m_retryLeft) {
+            m_retryLeft = false;
+            m_quietSpell.start();
+        }
+    }
+    if (m_changedDuringRescan) {
+        m_changedDuringRescan = false;
+        m_quietSpell.start();
+    }
+}
+
+bool FontChangeWatcher::announceFontChange()
+{
+    if (!reloadInstalledFontsConfig())
+        return false;
+    applyFontChange();
+    return true;
+}
+
+void FontChangeWatcher::applyFontChange()
+{
     screenFonts().invalidate();
     clearResolvedFamilies();
     refreshDrawableFonts();

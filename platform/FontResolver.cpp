@@ -60,7 +60,8 @@ QString fontconfigMatch(const QString &requested)
     }
 
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(config, pattern, &result);
+    FcFontSet *fonts = installedFonts();
+    FcPattern *match = fonts ? FcFontSetMatch(config, &fonts, 1, pattern, &result) : nullptr;
     FcPatternDestroy(pattern);
     QString family;
     if (match) {

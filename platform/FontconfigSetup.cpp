@@ -1,11 +1,17 @@
 #include "FontconfigSetup.h"
 
+#include "MappedFontGuard.h"
 #include "RefreshFont.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QList>
+#include <QProcess>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -14,7 +20,17 @@ namespace orvane {
 
 namespace {
 
-FcConfig *installed = nullptr;
+// The installed fonts as the program sees them: the machine's configuration
+// (rules and folders), and the fonts, either fontconfig's own from the first
+// load or a set taken from the caches after a change.
+struct InstalledFonts
+{
+    FcConfig *config = nullptr;
+    FcFontSet *fromCaches = nullptr;
+    QStringList dirs;
+};
+
+InstalledFonts installed;
 
 // What Qt is allowed to see, and what it is built from. The patterns are the
 // installed configuration's own, valid until it is reloaded.
@@ -110,7 +126,9 @@ FcConfig *createRulesConfig()
     QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<include ignore_missing=\"no\">";
     xml += xmlEscaped(reinterpret_cast<const char *>(mainFile));
     FcStrFree(mainFile);
-    xml += "</include>\n<selectfont><rejectfont><glob>*</glob></rejectfont></selectfont>\n"
+    // No folders at all: reading one whose cache is out of date would open
+    // every font in it, in this process.
+    xml += "</include>\n<reset-dirs/>\n<selectfont><rejectfont><glob>*</glob></rejectfont></selectfont>\n"
            "<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
 
     FcConfig *config = FcConfigCreate();
@@ -136,7 +154,7 @@ bool useRulesConfig()
     // The current configuration holds the only reference from here on.
     FcConfigDestroy(config);
     drawable.config = config;
-    drawable.rulesRead = rulesFingerprint(installed);
+    drawable.rulesRead = rulesFingerprint(installedFontsConfig());
     return true;
 }
 
@@ -156,7 +174,9 @@ void findCoveringFonts(FcConfig *from)
     FcConfigSubstitute(from, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet *sorted = FcFontSort(from, pattern, FcTrue, &drawable.everyCharacter, &result);
+    FcFontSet *fonts = installedFonts();
+    FcFontSet *sorted =
+        fonts ? FcFontSetSort(from, &fonts, 1, pattern, FcTrue, &drawable.everyCharacter, &result) : nullptr;
     FcPatternDestroy(pattern);
     if (!sorted)
         return;
@@ -180,7 +200,7 @@ bool indexInstalledFonts(bool checkCoverage)
     drawable.byFamily.clear();
     drawable.covering.clear();
     drawable.indexed = true;
-    FcFontSet *fonts = FcConfigGetFonts(installedFontsConfig(), FcSetSystem);
+    FcFontSet *fonts = installedFonts();
     if (!fonts)
         return false;
     drawable.byFamily.reserve(fonts->nfont);
@@ -273,32 +293,223 @@ bool fillDrawableFonts()
 
 } // namespace
 
-FcConfig *installedFontsConfig()
+namespace {
+
+QByteArray fontKey(const char *file, const char *index)
 {
-    if (!installed) {
-        FcInit();
-        installed = FcConfigReference(nullptr);
-    }
-    return installed;
+    return QByteArray(file) + '\0' + QByteArray(index);
 }
 
-void reloadInstalledFontsConfig()
+QByteArray fontKey(FcPattern *font)
 {
-    // FcConfigUptoDate compares whole seconds and misses a font copied in the
-    // same second as the last scan, so always re-read.
-    FcConfig *fresh = FcInitLoadConfigAndFonts();
-    if (!fresh)
-        return;
-    // The index points into the old configuration; the fonts Qt may see stay
-    // referenced by the current one until refreshDrawableFonts() replaces them.
+    FcChar8 *file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return QByteArray();
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    return fontKey(reinterpret_cast<const char *>(file), QByteArray::number(index).constData());
+}
+
+void replaceInstalled(FcConfig *config, FcFontSet *fromCaches, const QStringList &dirs)
+{
+    // The index points into the old fonts; the fonts Qt may see stay
+    // referenced by the current configuration until refreshDrawableFonts()
+    // replaces them.
     drawable.byFamily.clear();
     drawable.covering.clear();
     drawable.indexed = false;
-    if (installed)
-        FcConfigDestroy(installed);
-    installed = fresh;
-    if (!drawable.config)
-        FcConfigSetCurrent(installed);
+    if (installed.fromCaches)
+        FcFontSetDestroy(installed.fromCaches);
+    if (installed.config)
+        FcConfigDestroy(installed.config);
+    installed.config = config;
+    installed.fromCaches = fromCaches;
+    installed.dirs = dirs;
+    guardMappedFonts(dirs);
+    // Making a configuration current builds its fonts if it has none, which
+    // would read the folders here after all.
+    if (!drawable.config && !fromCaches)
+        FcConfigSetCurrent(config);
+}
+
+QStringList fcStrList(FcStrList *list)
+{
+    QStringList paths;
+    if (!list)
+        return paths;
+    while (FcChar8 *entry = FcStrListNext(list))
+        paths.append(QFile::decodeName(reinterpret_cast<const char *>(entry)));
+    FcStrListDone(list);
+    return paths;
+}
+
+// Whether every folder of the configuration has a cache that is up to date,
+// so that loading it reads caches only. Looks, never scans.
+bool cachesUpToDate(FcConfig *config)
+{
+    QList<QByteArray> dirs;
+    for (const QString &dir : fcStrList(FcConfigGetFontDirs(config)))
+        dirs.append(QFile::encodeName(dir));
+    QSet<QByteArray> seen(dirs.cbegin(), dirs.cend());
+    for (qsizetype i = 0; i < dirs.size(); ++i) {
+        if (!QFileInfo(QFile::decodeName(dirs.at(i))).isDir())
+            continue;
+        FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dirs.at(i).constData()), config, nullptr);
+        if (!cache)
+            return false;
+        for (int k = 0; k < FcCacheNumSubdir(cache); ++k) {
+            const QByteArray sub(reinterpret_cast<const char *>(FcCacheSubdir(cache, k)));
+            if (!seen.contains(sub)) {
+                seen.insert(sub);
+                dirs.append(sub);
+            }
+        }
+        FcDirCacheUnload(cache);
+    }
+    return true;
+}
+
+} // namespace
+
+FcConfig *installedFontsConfig()
+{
+    if (!installed.config) {
+        // Like every fontconfig program at start, but a folder whose cache is
+        // out of date is read by the rescan program, not here.
+        FcConfig *config = FcInitLoadConfig();
+        if (config && !cachesUpToDate(config) && reloadInstalledFontsConfig()) {
+            FcConfigDestroy(config);
+            return installed.config;
+        }
+        // Up to date (or the rescan program failed, and fontconfig reads the
+        // folders as any other program would at start).
+        if (config && !FcConfigBuildFonts(config)) {
+            FcConfigDestroy(config);
+            config = nullptr;
+        }
+        if (!config)
+            config = FcInitLoadConfigAndFonts();
+        replaceInstalled(config, nullptr, fcStrList(FcConfigGetFontDirs(config)));
+    }
+    return installed.config;
+}
+
+FcFontSet *installedFonts()
+{
+    FcConfig *config = installedFontsConfig();
+    if (installed.fromCaches)
+        return installed.fromCaches;
+    return config ? FcConfigGetFonts(config, FcSetSystem) : nullptr;
+}
+
+QStringList installedFontDirs()
+{
+    installedFontsConfig();
+    return installed.dirs;
+}
+
+QString fontRescanProgram()
+{
+    const QString installedHelper =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(ORVANE_FONT_RESCAN_INSTALLED));
+    if (QFileInfo(installedHelper).isExecutable())
+        return QDir::cleanPath(installedHelper);
+    return QStringLiteral(ORVANE_FONT_RESCAN_BUILT);
+}
+
+QStringList fontRescanArguments()
+{
+    return {QString::number(fontRescanTimeLimitMs / 1000)};
+}
+
+bool takeRescannedFonts(const QByteArray &report)
+{
+    QStringList dirs;
+    QSet<QByteArray> uncached;
+    QSet<QByteArray> rejected;
+    QList<QByteArray> unparsed;
+    const QList<QByteArray> fields = report.split('\0');
+    // The report ends with a NUL, so the last field is empty.
+    for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
+        const QByteArray &record = fields.at(i);
+        if (record.isEmpty())
+            return false;
+        const char type = record.at(0);
+        const QByteArray value = record.mid(1);
+        if (type == 'D') {
+            dirs.append(QFile::decodeName(value));
+        } else if (type == 'U') {
+            uncached.insert(value);
+        } else if (type == 'P') {
+            unparsed.append(value);
+        } else if (type == 'R' && i + 2 < fields.size()) {
+            rejected.insert(fontKey(value.constData(), fields.at(++i).constData()));
+        } else {
+            return false;
+        }
+    }
+    if (dirs.isEmpty())
+        return false;
+
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return false;
+    FcFontSet *fonts = FcFontSetCreate();
+    bool complete = fonts != nullptr;
+    for (qsizetype i = 0; complete && i < dirs.size(); ++i) {
+        const QByteArray dir = QFile::encodeName(dirs.at(i));
+        if (uncached.contains(dir))
+            continue;
+        // A folder that changed since the rescan has no valid cache any more:
+        // then nothing is taken, and the caller rescans.
+        FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dir.constData()), config, nullptr);
+        if (!cache) {
+            complete = false;
+            break;
+        }
+        FcFontSet *cached = FcCacheCopySet(cache);
+        for (int k = 0; cached && k < cached->nfont; ++k) {
+            FcPattern *font = cached->fonts[k];
+            if (rejected.contains(fontKey(font)))
+                continue;
+            FcPatternReference(font);
+            if (!FcFontSetAdd(fonts, font))
+                FcPatternDestroy(font);
+        }
+        if (cached)
+            FcFontSetDestroy(cached);
+        FcDirCacheUnload(cache);
+    }
+    for (qsizetype i = 0; complete && i < unparsed.size(); ++i) {
+        if (FcPattern *font = FcNameParse(reinterpret_cast<const FcChar8 *>(unparsed.at(i).constData()))) {
+            if (!FcFontSetAdd(fonts, font))
+                FcPatternDestroy(font);
+        }
+    }
+    if (!complete) {
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcConfigDestroy(config);
+        return false;
+    }
+    replaceInstalled(config, fonts, dirs);
+    return true;
+}
+
+bool reloadInstalledFontsConfig()
+{
+    QProcess rescan;
+    rescan.setProcessChannelMode(QProcess::SeparateChannels);
+    rescan.setStandardErrorFile(QProcess::nullDevice());
+    rescan.start(fontRescanProgram(), fontRescanArguments(), QIODevice::ReadOnly);
+    if (!rescan.waitForFinished(fontRescanTimeLimitMs)) {
+        rescan.kill();
+        rescan.waitForFinished(1000);
+        return false;
+    }
+    if (rescan.exitStatus() != QProcess::NormalExit || rescan.exitCode() != 0)
+        return false;
+    return takeRescannedFonts(rescan.readAllStandardOutput());
 }
 
 void prepareFontDatabase()

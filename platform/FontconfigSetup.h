@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +15,35 @@ namespace orvane {
 // ever sees a small configuration: the machine's rules, the fonts that
 // together cover every character any installed font has, the families the
 // windows' layout resolves to, and the one family the user is looking at.
-// Everything that must see every installed font asks the configuration below.
+// Everything that must see every installed font asks the configuration below
+// for rules and folders, and installedFonts() for the fonts.
+//
+// A font folder is never read in this process once the program runs: reading
+// a folder whose cache is out of date opens every font in it through a memory
+// map (SIGBUS when a font is rewritten in place meanwhile; a named pipe there
+// blocks for good). The program orvane-font-rescan reads changed folders in a
+// process of its own and writes fontconfig's caches; this process then takes
+// the fonts from those caches only.
 FcConfig *installedFontsConfig();
+// The installed fonts. Owned here, valid until the next reload.
+FcFontSet *installedFonts();
+// Every folder fonts are read from, subfolders included.
+QStringList installedFontDirs();
 
-// Re-reads fontconfig's configuration and font folders from scratch.
-void reloadInstalledFontsConfig();
+// The rescan program, its arguments, and how long it may take.
+inline constexpr int fontRescanTimeLimitMs = 60000;
+QString fontRescanProgram();
+QStringList fontRescanArguments();
+
+// Takes the installed fonts from the caches, with what the rescan program
+// reported. Returns false, and keeps the fonts as they were, when the report
+// is unreadable or a folder changed again since the rescan.
+bool takeRescannedFonts(const QByteArray &report);
+
+// Runs the rescan program and waits for it (tests and start-up only: the
+// window uses FontChangeWatcher, which does not wait). Returns false and keeps
+// the fonts as they were when it fails or takes too long.
+bool reloadInstalledFontsConfig();
 
 // Makes the small configuration fontconfig's current one. Call it before Qt
 // first reads fonts; later calls do nothing.

@@ -1,18 +1,25 @@
 // Broken and awkward font files among the installed ones: empty, cut short,
 // noise under a font extension, a 500-character family name, names with line
 // breaks, tabs, right-to-left text and combining marks, and a glyph of
-// thousands of contours. The window must start, show and export all the good
-// ones, and never trip over the rest.
+// thousands of contours, a name that is markup. The window must start, show
+// and export all the good ones, show every name as the characters it is made
+// of, and never trip over the rest.
 #include "Application.h"
+#include "AutoLabel.h"
 #include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
+#include "RtlFormat.h"
 #include "Unit1.h"
 #include "steadyform.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -123,6 +130,9 @@ private Q_SLOTS:
     void everyEntryCanBeSelectedAndDrawn();
     void refreshKeepsEveryEntry();
     void exportWritesOneLinePerEntry();
+    void markupNameIsShownAsText();
+    void markupInMessageBoxesIsShownAsText_data();
+    void markupInMessageBoxesIsShownAsText();
 
 private:
     QTemporaryDir m_dir;
@@ -144,12 +154,12 @@ void TestHostileFonts::catalogueHoldsTheReadableFamilies()
 {
     const QStringList names = screenFonts().names();
     const QStringList families = hostileFamilies();
-    QCOMPARE(families.size(), 4);
+    QCOMPARE(families.size(), 5);
     for (const QString &family : families)
         QVERIFY2(names.contains(family), qPrintable(QStringLiteral("missing: ") + family.left(60)));
-    // The pool's ten families, "Default" and the four readable hostile ones;
+    // The pool's ten families, "Default" and the five readable hostile ones;
     // the empty, cut-short and noise files add nothing.
-    QCOMPARE(names.size(), 10 + 1 + 4);
+    QCOMPARE(names.size(), 10 + 1 + 5);
 }
 
 void TestHostileFonts::everyEntryCanBeSelectedAndDrawn()
@@ -238,6 +248,112 @@ void TestHostileFonts::exportWritesOneLinePerEntry()
     // space per break.
     const QByteArray control = "Control\tTab CR LF CRLF Family";
     QVERIFY(lines.contains(control));
+}
+
+namespace {
+
+QString markupFamily()
+{
+    for (const QString &family : hostileFamilies()) {
+        if (family.startsWith(QLatin1String("<b>")))
+            return family;
+    }
+    return QString();
+}
+
+// What a label or tool tip holding this text shows, whether Qt took it for
+// plain or for rich text.
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+} // namespace
+
+void TestHostileFonts::markupNameIsShownAsText()
+{
+    const QString name = markupFamily();
+    QVERIFY(name.contains(QLatin1String("<img src=")));
+    auto form = orvane::test::makeSteadyForm();
+    form->show();
+    form->edt4->setText(name);
+    form->btn6Click();
+    QCOMPARE(form->lst1->currentItem()->text(), name);
+
+    // The status line: the characters themselves, at the width they take.
+    const QString status = form->lbl3->caption();
+    QVERIFY(status.startsWith(QStringLiteral("Selected Font : ") + name));
+    QCOMPARE(form->lbl3->textFormat(), Qt::PlainText);
+    QCOMPARE(shownText(status, form->lbl3->textFormat()), status);
+    QCOMPARE(form->lbl3->width(), form->lbl3->fontMetrics().horizontalAdvance(status));
+    // Every caption is plain: the samples show typed text the same way.
+    for (AutoLabel *label : form->findChildren<AutoLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    form->edt2->setText(name);
+    form->tmr1Timer();
+    QCOMPARE(form->lbl7->caption(), name);
+    QVERIFY(form->lbl7->width() < 4000);
+
+    // The hint keeps the name as it is, and shows it as text.
+    form->lst1MouseMove();
+    const QString hint = QStringLiteral("Selected Font : ") + name;
+    QCOMPARE(form->lst1->toolTip(), hint);
+    const QPoint inList = form->lst1->viewport()->rect().center();
+    QHelpEvent help(QEvent::ToolTip, inList, form->lst1->viewport()->mapToGlobal(inList));
+    QApplication::sendEvent(form->lst1->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(shownText(QToolTip::text(), Qt::AutoText), hint);
+    QWidget *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            tip = widget;
+    }
+    QVERIFY(tip);
+    // One line of text, not a picture of 12,000 pixels.
+    QVERIFY2(tip->width() < 4000 && tip->height() < 200,
+             qPrintable(QStringLiteral("%1 x %2").arg(tip->width()).arg(tip->height())));
+    QToolTip::hideText();
+}
+
+void TestHostileFonts::markupInMessageBoxesIsShownAsText_data()
+{
+    QTest::addColumn<bool>("qtsOwnBox");
+    QTest::newRow("default error box") << false;
+    // As the save dialog asks about a file name the user typed.
+    QTest::newRow("Qt's own question") << true;
+}
+
+void TestHostileFonts::markupInMessageBoxesIsShownAsText()
+{
+    QFETCH(bool, qtsOwnBox);
+    const QString path = m_dir.filePath(QStringLiteral("<b>Bold</b><img src='%1' width=12000 height=12000>.txt")
+                                            .arg(hostileSourceDir() + QStringLiteral("/markup.png")));
+    const QString message = qtsOwnBox ? path + QStringLiteral(" already exists.\nDo you want to replace it?")
+                                      : cannotCreateFileMessage(path, QStringLiteral("Permission denied"));
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    QSize size;
+    test::whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box) {
+            format = box->textFormat();
+            text = box->text();
+            size = box->size();
+        }
+        modal->close();
+    });
+    if (qtsOwnBox)
+        QMessageBox::warning(nullptr, QStringLiteral("Save Fonts List..."), message,
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    else
+        showDefaultErrorBox(message);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(text.contains(QStringLiteral("<b>Bold</b><img src=")));
+    QVERIFY2(size.width() < 4000 && size.height() < 4000, qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
 ORVANE_TEST_MAIN_BODY(orvane::Application, TestHostileFonts)

@@ -1,0 +1,223 @@
+// Fonts changing under the running window: rewritten in place and cut short,
+// added and removed, a named pipe among them, while Refresh is pressed and the
+// selection moves. The program must stay alive and responsive, and its memory
+// flat; once the folder is still, the list is whole again.
+#include "Application.h"
+#include "FontCatalogue.h"
+#include "FontChangeWatcher.h"
+#include "FontResolver.h"
+#include "FontconfigSetup.h"
+#include "MappedFontGuard.h"
+#include "ProcessEnd.h"
+#include "Unit1.h"
+#include "fontchurn.h"
+#include "steadyform.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace orvane;
+
+// AddressSanitizer keeps freed memory in quarantine: resident memory says
+// nothing about growth there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_MEMORY_IS_MEASURABLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_MEMORY_IS_MEASURABLE 0
+#endif
+#endif
+#ifndef ORVANE_MEMORY_IS_MEASURABLE
+#define ORVANE_MEMORY_IS_MEASURABLE 1
+#endif
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestFontChurn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void fontCutShortWhileShownIsDrawnAgainWhenWhole();
+    void windowSurvivesFontsChangingUnderIt();
+
+private:
+    std::unique_ptr<FontChangeWatcher> watcher;
+    std::unique_ptr<TForm1> form;
+};
+
+void TestFontChurn::initTestCase()
+{
+    setProcessEndHook([](int) {});
+    resolveApplicationFont();
+    watcher = std::make_unique<FontChangeWatcher>();
+    form = orvane::test::makeSteadyForm();
+    Form1 = form.get();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestFontChurn::cleanupTestCase()
+{
+    form.reset();
+    watcher.reset();
+    setProcessEndHook({});
+}
+
+void TestFontChurn::fontCutShortWhileShownIsDrawnAgainWhenWhole()
+{
+    const QString family = QStringLiteral("Echo Serif");
+    const QStringList pool = test::fixturePoolFiles(family);
+    QCOMPARE(pool.size(), 1);
+    const QString installed = test::fixtureFontDir() + QLatin1Char('/') + QFileInfo(pool.first()).fileName();
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    QVERIFY(whole.size() > 2 * 4096);
+
+    form->edt4->setText(family);
+    form->btn6Click();
+    QCOMPARE(form->lbl11->font().family(), family);
+    const auto glyphAt = [&](int points) {
+        form->lbl11->setFont(QFont(family, points));
+        return form->lbl11->grab().toImage();
+    };
+    const auto hasInk = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(hasInk(glyphAt(61)));
+
+    const auto writeWhole = [&] {
+        QFile out(installed);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(whole) == whole.size();
+    };
+    auto restore = qScopeGuard([&] { writeWhole(); });
+
+    // Cut short while the face is open: a size not drawn yet loads the
+    // outline again from the mapped file, past its end now.
+    const int replacedBefore = mappedFontPagesReplaced();
+    QVERIFY(QFile::resize(installed, 0));
+    QVERIFY(!hasInk(glyphAt(47)));
+    QVERIFY(mappedFontPagesReplaced() > replacedBefore);
+
+    QVERIFY(writeWhole());
+    // Written whole again, in place: a moment later the face reads the file
+    // again, and sizes not drawn before draw. Each try is a new size: one
+    // drawn from the zeros stays blank in Qt's caches...
+    int points = 48;
+    QTRY_VERIFY_WITH_TIMEOUT(hasInk(glyphAt(points++)), 5000);
+    // ...until the font is chosen again.
+    form->btn3Click();
+    form->btn4Click();
+    QCOMPARE(form->lbl11->font().family(), family);
+    QVERIFY(hasInk(glyphAt(47)));
+}
+
+void TestFontChurn::windowSurvivesFontsChangingUnderIt()
+{
+    const QStringList before = screenFonts().names();
+    QStringList installed;
+    const QDir fontDir(test::fixtureFontDir());
+    for (const QString &name : fontDir.entryList(QDir::Files))
+        installed.append(fontDir.filePath(name));
+    QVERIFY(installed.size() >= 10);
+
+    QSignalSpy changed(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QSignalSpy failed(watcher.get(), &FontChangeWatcher::rescanFailed);
+
+    // Warm up: every font drawn once, so that what follows is growth.
+    for (int i = 0; i < form->lst1->count(); ++i) {
+        form->btn3Click();
+        form->repaint();
+    }
+    const qint64 residentBefore = residentKiB();
+
+    // The event loop's pulse, and a user pressing Refresh and moving on.
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer pulse;
+    pulse.setTimerType(Qt::PreciseTimer);
+    connect(&pulse, &QTimer::timeout, this, [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
+    int clicks = 0;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        if (++clicks % 5 == 0)
+            form->btn2->click();
+        else
+            form->btn3->click();
+        // Draws the samples and the characters in the face whose file may
+        // just be cut short.
+        form->lbl11->setFont(QFont(form->lbl11->font().family(), 40 + clicks % 40));
+        form->repaint();
+    });
+
+    test::FontChurn churn(test::fixtureFontDir(), 20260611);
+    churn.start(installed);
+    sinceTick.start();
+    pulse.start(10);
+    user.start(40);
+    QTest::qWait(4000);
+    user.stop();
+    churn.stop();
+    QVERIFY(churn.actions() > 100);
+    QVERIFY2(changed.count() + failed.count() > 0, "the folder was never read again");
+    const int reread = int(changed.count());
+    const int failedRescans = int(failed.count());
+
+    // Still, and whole: the list comes back as it was.
+    // (A pipe made and removed while the rescan was opening it holds the
+    // rescan until its time limit: rare, and then it is killed.)
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRescanning(), fontRescanTimeLimitMs + 10000);
+    changed.clear();
+    watcher->rescan();
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
+    pulse.stop();
+    form->btn2->click();
+    QCOMPARE(test::listItems(form->lst1), before);
+    QCOMPARE(screenFonts().names(), before);
+
+    const qint64 residentAfter = residentKiB();
+    qInfo("churn: %d actions, %d rescans taken, %d failed, %d cut-short font pages, %lld ms longest stall, "
+          "resident %lld KiB -> %lld KiB",
+          churn.actions(), reread, failedRescans, mappedFontPagesReplaced(), longestStall, residentBefore,
+          residentAfter);
+    QVERIFY2(longestStall < 1000, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longestStall)));
+    if (ORVANE_MEMORY_IS_MEASURABLE)
+        QVERIFY2(residentAfter - residentBefore < 30 * 1024,
+                 qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(residentAfter - residentBefore)));
+}
+
+ORVANE_TEST_MAIN_BODY(orvane::Application, TestFontChurn)
+
+#include "tst_fontchurn.moc"

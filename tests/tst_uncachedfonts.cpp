@@ -1,0 +1,92 @@
+// A machine where fontconfig can write no cache (a read-only home, an account
+// without one): the rescan program then hands its fonts over itself, and the
+// program still starts with every font and sees fonts installed later.
+#include "FontCatalogue.h"
+#include "FontChangeWatcher.h"
+#include "FontResolver.h"
+#include "FontconfigSetup.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+
+class TestUncachedFonts : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        // Nobody, not even root, can write there.
+        QFile conf(QFile::decodeName(qgetenv("FONTCONFIG_FILE")));
+        if (!conf.open(QIODevice::ReadOnly))
+            qFatal("no fonts.conf");
+        QByteArray xml = conf.readAll();
+        conf.close();
+        const qsizetype from = xml.indexOf("<cachedir>");
+        const qsizetype to = xml.indexOf("</cachedir>");
+        if (from < 0 || to < from)
+            qFatal("no cachedir in fonts.conf");
+        xml.replace(from, to - from, "<cachedir>/proc/orvane-no-cache");
+        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) || conf.write(xml) != xml.size())
+            qFatal("cannot rewrite fonts.conf");
+    }
+
+private Q_SLOTS:
+    void everyFontIsThereWithoutCaches();
+    void installedFontAppears_data();
+    void installedFontAppears();
+
+private:
+    QTemporaryDir workshop;
+};
+
+void TestUncachedFonts::everyFontIsThereWithoutCaches()
+{
+    const QStringList names = screenFonts().names();
+    // The whole pool's ten families and "Default".
+    QCOMPARE(names.size(), 11);
+    QVERIFY(names.contains(QStringLiteral("Arial")));
+    QVERIFY(names.contains(QString::fromUtf8("Zürich Grotesk")));
+    // Matching works on the fonts handed over: the family itself is found.
+    QCOMPARE(installedFamilyFor(QStringLiteral("Delta Sans")), QStringLiteral("Delta Sans"));
+    clearResolvedFamilies();
+    QCOMPARE(installedFamilyFor(QStringLiteral("delta sans")), QStringLiteral("Delta Sans"));
+}
+
+void TestUncachedFonts::installedFontAppears_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("waiting for the rescan") << true;
+    QTest::newRow("the window's way, without waiting") << false;
+}
+
+void TestUncachedFonts::installedFontAppears()
+{
+    QFETCH(bool, waiting);
+    QVERIFY(workshop.isValid());
+    const QString family = waiting ? QStringLiteral("Oscar Uncached") : QStringLiteral("Papa Uncached");
+    const QString file = family.simplified().remove(QLatin1Char(' ')) + QStringLiteral("-Regular.ttf");
+    QVERIFY(test::makeFixtureFont(workshop.filePath(file), family));
+    const int before = screenFonts().count();
+    QVERIFY(QFile::copy(workshop.filePath(file), test::fixtureFontDir() + QLatin1Char('/') + file));
+
+    FontChangeWatcher watcher;
+    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
+    if (waiting) {
+        QVERIFY(watcher.announceFontChange());
+    } else {
+        watcher.rescan();
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
+    }
+    QCOMPARE(screenFonts().count(), before + 1);
+    QCOMPARE(screenFonts().names().count(family), 1);
+}
+
+ORVANE_TEST_MAIN(TestUncachedFonts)
+
+#include "tst_uncachedfonts.moc"
