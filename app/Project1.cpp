@@ -17,6 +17,10 @@ int main(int argc, char *argv[])
         return 1;
     // Qt's own event dispatcher wakes for a timer at a fraction of the cost of GLib's.
     qputenv("QT_NO_GLIB", "1");
+    // Over shared memory Qt asks the X server for a round trip before it paints
+    // again where it painted last, which the clock does every second: three
+    // more wake-ups a second, for about a millisecond saved on a repaint.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     orvane::Application application(argc, argv);
     application.setWindowIcon(orvane::applicationIcon());
     orvane::installQtTranslations();
