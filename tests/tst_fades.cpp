@@ -364,7 +364,8 @@ void TestFades::dialogsDimTheWindowWhileOpen()
     QCOMPARE(opened, dialog);
     QCOMPARE(whileOpen, 80);
     QTRY_COMPARE_WITH_TIMEOUT(int(form->alphaBlendValue()), 255, 5000);
-    QCOMPARE(running(*form), QString());
+    // The fade-in stops on the tick after the one that reached 255.
+    QTRY_COMPARE_WITH_TIMEOUT(running(*form), QString(), 1000);
 }
 
 void TestFades::closeDuringAnotherAnimationStillEnds_data()
