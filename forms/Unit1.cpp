@@ -3,6 +3,7 @@
 #include "FixedRowHeight.h"
 #include "MenuRoll.h"
 
+#include "Application.h"
 #include "FontCatalogue.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <exception>
 #include <iterator>
 
 TForm1 *Form1 = nullptr;
@@ -509,7 +511,14 @@ void TForm1::btn9Click()
         return;
     const QString path = chosen.constFirst();
     m_lastListFile = path;
-    orvane::writeFontList(path, orvane::screenFonts().names());
+    // An exception must not leave a handler (Qt does not define what follows):
+    // a refused save is shown here, in the box the application object keeps for
+    // what it catches as a last resort.
+    try {
+        orvane::writeFontList(path, orvane::screenFonts().names());
+    } catch (const std::exception &e) {
+        orvane::showDefaultErrorBox(QString::fromUtf8(e.what()));
+    }
 }
 
 void TForm1::placeSaveDialog()

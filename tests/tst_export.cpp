@@ -71,9 +71,11 @@ QLineEdit *nameEdit(QFileDialog *dialog)
     return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
 }
 
-// Clicks "Save" the way a user does, through the application's event delivery
-// (so that an error reaches the default error box), and hands the open dialog
-// to drive(). Whatever drive() leaves open is cancelled.
+// Clicks "Save" and hands the open dialog to drive(); whatever drive() leaves
+// open is cancelled. The click goes straight to the handler, outside the
+// application's event delivery and its last-resort catch: an error must reach
+// the default error box from the handler itself, and an exception leaving the
+// handler fails the test.
 bool runSaveDialog(TForm1 &form, const std::function<void(QFileDialog *)> &drive)
 {
     bool reached = false;
@@ -89,7 +91,7 @@ bool runSaveDialog(TForm1 &form, const std::function<void(QFileDialog *)> &drive
         if (dialog->isVisible())
             dialog->reject();
     });
-    QTest::mouseClick(form.btn9, Qt::LeftButton);
+    form.btn9->click();
     return reached;
 }
 
