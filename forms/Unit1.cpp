@@ -10,7 +10,7 @@
 #include "GlyphFont.h"
 #include "Opacity.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "SafeIconProvider.h"
 #include "TimerPacing.h"
 #include "TimerRivalry.h"

@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "WindowFrame.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "Application.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
