@@ -159,22 +159,24 @@ void TestApplication::exceptionFromTimerShowsErrorBoxAndCarriesOn()
 
     SeenBox seen;
     answerErrorBox(this, &seen);
-    bool restOfHandlerRan = false;
-    bool handlerReached = false;
-    bool laterEventProcessed = false;
-    QTimer::singleShot(0, this, [&] {
-        handlerReached = true;
+    // The timer whose tick throws keeps ticking, and so does everything else.
+    int ticks = 0;
+    QTimer throwing;
+    throwing.setInterval(5);
+    connect(&throwing, &QTimer::timeout, this, [&] {
+        if (++ticks > 1)
+            return;
         if (standardException)
             throw std::runtime_error("boom");
-        if (handlerReached)
-            throw 42;
-        restOfHandlerRan = true;
+        throw 42;
     });
+    throwing.start();
+    bool laterEventProcessed = false;
     QTimer::singleShot(20, this, [&] { laterEventProcessed = true; });
 
     QTRY_VERIFY(laterEventProcessed);
-    QVERIFY(handlerReached);
-    QVERIFY(!restOfHandlerRan);
+    QTRY_VERIFY(ticks >= 3);
+    throwing.stop();
     QVERIFY(seen.found);
     QCOMPARE(seen.caption, QStringLiteral("Font Browser"));
     QCOMPARE(seen.text, text);
