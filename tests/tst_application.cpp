@@ -23,42 +23,6 @@ namespace {
 constexpr int loopTimeoutMs = 5000;
 constexpr int timedOutCode = 99;
 
-struct SeenBox
-{
-    bool found = false;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttonCount = 0;
-    QWidget *parent = nullptr;
-    bool applicationModal = false;
-    int width = 0;
-};
-
-// Polls for the error box from inside its own modal loop, records it and presses OK.
-void answerErrorBox(QObject *context, SeenBox *seen)
-{
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        seen->found = true;
-        seen->caption = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        seen->buttonCount = box->buttons().size();
-        seen->parent = box->parentWidget();
-        seen->applicationModal = box->windowModality() == Qt::ApplicationModal;
-        seen->width = box->frameGeometry().width();
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-    });
-    poll->start(10);
-}
-
 class StubbornWindow : public QWidget
 {
 public:
@@ -157,8 +121,7 @@ void TestApplication::exceptionFromTimerShowsErrorBoxAndCarriesOn()
     QFETCH(bool, standardException);
     QFETCH(QString, text);
 
-    SeenBox seen;
-    answerErrorBox(this, &seen);
+    test::MessageBoxAnswerer answerer;
     // The timer whose tick throws keeps ticking, and so does everything else.
     int ticks = 0;
     QTimer throwing;
@@ -177,7 +140,8 @@ void TestApplication::exceptionFromTimerShowsErrorBoxAndCarriesOn()
     QTRY_VERIFY(laterEventProcessed);
     QTRY_VERIFY(ticks >= 3);
     throwing.stop();
-    QVERIFY(seen.found);
+    QCOMPARE(answerer.seen.size(), 1);
+    const test::SeenBox seen = answerer.seen.constFirst();
     QCOMPARE(seen.caption, QStringLiteral("Font Browser"));
     QCOMPARE(seen.text, text);
     // Wide enough for the whole caption in a bold title bar font, with its buttons.
@@ -201,10 +165,10 @@ void TestApplication::errorBoxBelongsToTheActiveWindow()
     if (!QTest::qWaitForWindowActive(&window))
         QSKIP("This platform does not activate windows");
 
-    SeenBox seen;
-    answerErrorBox(this, &seen);
+    test::MessageBoxAnswerer answerer;
     QTimer::singleShot(0, &window, [] { throw std::runtime_error("file write failed"); });
-    QTRY_VERIFY(seen.found);
+    QTRY_VERIFY(!answerer.seen.isEmpty());
+    const test::SeenBox seen = answerer.seen.constFirst();
     QCOMPARE(seen.parent, &window);
     QCOMPARE(seen.text, QStringLiteral("file write failed."));
 }
