@@ -19,11 +19,6 @@ MenuRoll::MenuRoll(QWidget *menu)
     menu->installEventFilter(this);
 }
 
-bool MenuRoll::isRunning() const
-{
-    return m_animation->state() == QAbstractAnimation::Running;
-}
-
 bool MenuRoll::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_menu) {

@@ -16,8 +16,6 @@ public:
 
     static constexpr int durationMs = 150;
 
-    bool isRunning() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

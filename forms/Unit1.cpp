@@ -3,14 +3,15 @@
 #include "FixedRowHeight.h"
 #include "MenuRoll.h"
 
+#include "Application.h"
 #include "FontCatalogue.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
 #include "GlyphFont.h"
 #include "Opacity.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
 #include "SafeIconProvider.h"
+#include "TextFormats.h"
 #include "TimerPacing.h"
 #include "TimerRivalry.h"
 #include "Unit2.h"
@@ -31,6 +32,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <exception>
+#include <iterator>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -43,13 +47,33 @@ qint32 glyphAnchorX = 0;
 qint32 glyphAnchorY = 0;
 bool nextBackIsWhite = true;
 
-// Points, as the glyph buttons count them; may go to zero and below.
-int glyphPoints = 48;
-// The slider position the change handler last ran for, so that a scroll
-// notification and the value change it causes run the handler once.
-int lastSliderPosition = 24;
-// The second of the day the clock last showed.
-qint64 lastClockSecond = -1;
+constexpr int clientWidth = 745;
+constexpr int clientHeight = 552;
+constexpr int hintDurationMs = 2500;
+constexpr int fontRowHeight = 18;
+// The characters page: codes 33 to 122 in four columns.
+constexpr char16_t firstCharacter = 33;
+constexpr char16_t lastCharacter = 122;
+constexpr int characterColumns = 4;
+constexpr int characterRowHeight = 20;
+constexpr int msPerSecond = 1000;
+// The fades' ticks: brightening and the close fade-out step every
+// millisecond, dimming every five.
+constexpr int fadeTickMs = 1;
+constexpr int dimTickMs = 5;
+// The sample panel is as wide as the normal sample plus a margin: the wider
+// one after a size change or a new list, the narrower after a new font or
+// text; with no text of the user's it has its layout width.
+constexpr int panelMarginAfterResize = 140;
+constexpr int panelMarginAfterText = 100;
+constexpr int panelLayoutWidth = 377;
+// Where Restore puts the panel, from the top left of the visible area.
+constexpr int panelHomeOffset = 3;
+constexpr int sampleLayoutPoints = 24;
+constexpr int glyphLayoutPoints = 48;
+constexpr int glyphZoomStep = 10;
+constexpr int glyphHomeX = 40;
+constexpr int glyphHomeY = 32;
 
 const QString defaultSampleTexts[] = {
     QStringLiteral("This is Normal Text"),
@@ -95,20 +119,17 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setupUi(this);
-    // These mirror this window's own controls: a new window starts from its layout,
-    // not from whatever an earlier window left behind.
-    glyphPoints = 48;
-    lastSliderPosition = trckbr1->value();
-    lastClockSecond = -1;
+    m_memory.glyphPoints = glyphLayoutPoints;
+    m_memory.sliderPosition = trckbr1->value();
     createComponents();
     orvane::resolveWidgetFonts(this);
     connectHandlers();
 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(745, 552);
+    setFixedSize(clientWidth, clientHeight);
     centreOnScreen();
-    setAlphaBlendValue(0);
+    setAlphaBlendValue(orvane::transparentOpacity);
 
     FormCreate();
     showSamplesSoon();
@@ -128,7 +149,7 @@ void TForm1::createComponents()
         label->fitToText();
     for (QWidget *widget : findChildren<QWidget *>()) {
         if (!widget->toolTip().isEmpty() || widget == lst1 || widget == lst2 || widget == trckbr1)
-            widget->setToolTipDuration(2500);
+            widget->setToolTipDuration(hintDurationMs);
     }
 
     setTextColour(lbl16, Qt::gray);
@@ -154,19 +175,19 @@ void TForm1::createComponents()
     scrlbx2->setColor(buttonFace());
 
     lst1->viewport()->setMouseTracking(true);
-    lst1->setItemDelegate(new FixedRowHeight(18, lst1));
+    lst1->setItemDelegate(new FixedRowHeight(fontRowHeight, lst1));
     // Four columns filled top to bottom, then left to right; the list scrolls sideways.
     // The viewport of a list on a page not shown yet has no size of its own.
-    lst2->setGridSize(QSize(lst2->contentsRect().width() / 4, 20));
+    lst2->setGridSize(QSize(lst2->contentsRect().width() / characterColumns, characterRowHeight));
 
     // The clock: one shot to the next whole second, armed again on each.
-    tmr1 = orvane::createTimer(this, "tmr1", 1000, false);
+    tmr1 = orvane::createTimer(this, "tmr1", msPerSecond, false);
     tmr1->setSingleShot(true);
-    tmr2 = orvane::createTimer(this, "tmr2", 1, true);
-    tmr3 = orvane::createTimer(this, "tmr3", 5, false);
-    tmr4 = orvane::createTimer(this, "tmr4", 1, false);
-    tmr5 = orvane::createTimer(this, "tmr5", 1, false);
-    tmr6 = orvane::createTimer(this, "tmr6", 1, false);
+    tmr2 = orvane::createTimer(this, "tmr2", fadeTickMs, true);
+    tmr3 = orvane::createTimer(this, "tmr3", dimTickMs, false);
+    tmr4 = orvane::createTimer(this, "tmr4", fadeTickMs, false);
+    tmr5 = orvane::createTimer(this, "tmr5", fadeTickMs, false);
+    tmr6 = orvane::createTimer(this, "tmr6", fadeTickMs, false);
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -249,7 +270,7 @@ void TForm1::connectHandlers()
     connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
     connect(trckbr1, &QSlider::actionTriggered, this, &TForm1::trckbr1Change);
     connect(trckbr1, &QSlider::valueChanged, this, [this](int value) {
-        if (value != lastSliderPosition)
+        if (value != m_memory.sliderPosition)
             trckbr1Change();
     });
     connect(edt2, &QLineEdit::textChanged, this, &TForm1::edt2Change);
@@ -325,7 +346,7 @@ bool TForm1::event(QEvent *event)
 {
     // The clock follows a change of the regional settings.
     if (event->type() == QEvent::LocaleChange) {
-        lastClockSecond = -1;
+        m_memory.clockSecond = -1;
         tmr1Timer();
     }
     return QWidget::event(event);
@@ -368,14 +389,14 @@ void TForm1::FormCreate()
     selectFontRow(0);
     lst1Click();
 
-    pnl1->resize(lbl7->width() + 140, pnl1->height());
+    pnl1->resize(lbl7->width() + panelMarginAfterResize, pnl1->height());
 
     {
         const QSignalBlocker blocker(lst2);
         lst2->clear();
         QStringList characters;
-        characters.reserve(90);
-        for (char16_t code = 33; code <= 122; ++code)
+        characters.reserve(lastCharacter - firstCharacter + 1);
+        for (char16_t code = firstCharacter; code <= lastCharacter; ++code)
             characters.append(QString(QChar(code)));
         lst2->addItems(characters);
         lst2->setCurrentRow(0);
@@ -412,7 +433,7 @@ void TForm1::lst1Click()
     edt3->setCursorPosition(0);
     edt4->setText(name);
     edt4->setCursorPosition(0);
-    pnl1->resize(lbl7->width() + 100, pnl1->height());
+    pnl1->resize(lbl7->width() + panelMarginAfterText, pnl1->height());
     lst2->viewport()->update();
     showSamplesSoon();
 }
@@ -490,7 +511,14 @@ void TForm1::btn9Click()
         return;
     const QString path = chosen.constFirst();
     m_lastListFile = path;
-    orvane::writeFontList(path, orvane::screenFonts().names());
+    // An exception must not leave a handler (Qt does not define what follows):
+    // a refused save is shown here, in the box the application object keeps for
+    // what it catches as a last resort.
+    try {
+        orvane::writeFontList(path, orvane::screenFonts().names());
+    } catch (const std::exception &e) {
+        orvane::showDefaultErrorBox(QString::fromUtf8(e.what()));
+    }
 }
 
 void TForm1::placeSaveDialog()
@@ -520,14 +548,14 @@ void TForm1::tmr1Timer()
 {
     const QString text = edt2->text();
     AutoLabel *const samples[] = {lbl7, lbl1, lbl4, lbl5};
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < std::size(samples); ++i)
         samples[i]->setCaption(text.isEmpty() ? defaultSampleTexts[i] : text);
     // The clock shows seconds: between two of them there is nothing to format.
     // The second is read from the UTC clock, because asking for the local time
     // makes the C library look at the time zone file again on every tick.
-    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
-    if (second != lastClockSecond) {
-        lastClockSecond = second;
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / msPerSecond;
+    if (second != m_memory.clockSecond) {
+        m_memory.clockSecond = second;
         lbl16->setCaption(orvane::formatLongTime(QTime::currentTime(), QLocale::system()));
     }
 }
@@ -555,14 +583,14 @@ void TForm1::showSamplesSoon()
 // finds the second unchanged and is armed again for the rest of it.
 void TForm1::armClock()
 {
-    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % 1000;
-    tmr1->start(int(1000 - intoSecond));
+    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % msPerSecond;
+    tmr1->start(int(msPerSecond - intoSecond));
 }
 
 void TForm1::trckbr1Change()
 {
     const int p = trckbr1->sliderPosition();
-    lastSliderPosition = p;
+    m_memory.sliderPosition = p;
     for (QWidget *label : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4),
                            static_cast<QWidget *>(lbl5), static_cast<QWidget *>(lbl7)}) {
         QFont font = label->font();
@@ -571,14 +599,14 @@ void TForm1::trckbr1Change()
     }
     edt1->setText(QString::number(p));
     trckbr1->setToolTip(QString::number(p));
-    pnl1->resize(lbl7->width() + 140, pnl1->height());
+    pnl1->resize(lbl7->width() + panelMarginAfterResize, pnl1->height());
     if (edt1->isVisibleTo(this) && edt1->isEnabled() && isWindowEnabled())
         edt1->setFocus();
 }
 
 void TForm1::edt2Change()
 {
-    pnl1->resize(edt2->text().isEmpty() ? 377 : lbl7->width() + 100, pnl1->height());
+    pnl1->resize(edt2->text().isEmpty() ? panelLayoutWidth : lbl7->width() + panelMarginAfterText, pnl1->height());
 }
 
 void TForm1::setSampleColour(const QColor &colour)
@@ -611,7 +639,7 @@ void TForm1::btn11Click()
     orvane::startIfStopped(tmr6);
     edt2->setText(QString());
     scrlbx1Click();
-    trckbr1->setValue(24);
+    trckbr1->setValue(sampleLayoutPoints);
     setSampleColour(Qt::black);
     setBackground(pnl1, Qt::white);
     showSamplesSoon();
@@ -626,8 +654,8 @@ void TForm1::Reset1Click()
 // the scroll range, which may scroll the box, so the offset is read afresh.
 void TForm1::scrlbx1Click()
 {
-    pnl1->move(pnl1->x(), scrlbx1->scrollOffset().y() + 3);
-    pnl1->move(scrlbx1->scrollOffset().x() + 3, pnl1->y());
+    pnl1->move(pnl1->x(), scrlbx1->scrollOffset().y() + panelHomeOffset);
+    pnl1->move(scrlbx1->scrollOffset().x() + panelHomeOffset, pnl1->y());
 }
 
 void TForm1::pnl1MouseDown(const QPoint &pos)
@@ -662,12 +690,12 @@ void TForm1::lst2Click()
 
 int TForm1::glyphPointSize() const
 {
-    return glyphPoints;
+    return m_memory.glyphPoints;
 }
 
 void TForm1::applyGlyphFont()
 {
-    const QFont font = orvane::fontAtGlyphSize(lbl11->font(), glyphPoints, logicalDpiY(),
+    const QFont font = orvane::fontAtGlyphSize(lbl11->font(), m_memory.glyphPoints, logicalDpiY(),
                                                QApplication::font().pointSizeF());
     if (font != lbl11->font())
         lbl11->setFont(font);
@@ -675,27 +703,27 @@ void TForm1::applyGlyphFont()
 
 void TForm1::btn7Click()
 {
-    glyphPoints += 10;
+    m_memory.glyphPoints += glyphZoomStep;
     applyGlyphFont();
 }
 
 void TForm1::btn8Click()
 {
-    glyphPoints -= 10;
+    m_memory.glyphPoints -= glyphZoomStep;
     applyGlyphFont();
 }
 
 void TForm1::btn10Click()
 {
-    glyphPoints = 48;
+    m_memory.glyphPoints = glyphLayoutPoints;
     applyGlyphFont();
     scrlbx2Click();
 }
 
 void TForm1::scrlbx2Click()
 {
-    lbl11->move(lbl11->x(), 32);
-    lbl11->move(40, 32);
+    lbl11->move(lbl11->x(), glyphHomeY);
+    lbl11->move(glyphHomeX, glyphHomeY);
 }
 
 void TForm1::lbl11MouseDown(const QPoint &pos)
@@ -773,7 +801,7 @@ void TForm1::tmr2Timer()
     tmr3->stop();
     tmr5->stop();
     tmr6->stop();
-    if (m_alphaBlendValue == 255)
+    if (m_alphaBlendValue == orvane::opaqueOpacity)
         tmr2->stop();
     else
         setAlphaBlendValue(orvane::opacityUp(m_alphaBlendValue));
@@ -782,7 +810,7 @@ void TForm1::tmr2Timer()
 void TForm1::tmr3Timer()
 {
     tmr2->stop();
-    if (m_alphaBlendValue == 80)
+    if (m_alphaBlendValue == orvane::dimmedOpacity)
         tmr3->stop();
     else
         setAlphaBlendValue(orvane::opacityDown(m_alphaBlendValue));
@@ -794,7 +822,7 @@ void TForm1::tmr4Timer()
     tmr3->stop();
     tmr5->stop();
     tmr6->stop();
-    if (m_alphaBlendValue == 0) {
+    if (m_alphaBlendValue == orvane::transparentOpacity) {
         tmr4->stop();
         orvane::endProcess(1);
     } else {
@@ -807,7 +835,7 @@ void TForm1::tmr5Timer()
     tmr6->stop();
     tmr2->stop();
     tmr3->stop();
-    if (m_alphaBlendValue == 255)
+    if (m_alphaBlendValue == orvane::opaqueOpacity)
         tmr5->stop();
     else
         setAlphaBlendValue(orvane::opacityUp(m_alphaBlendValue));
@@ -818,7 +846,7 @@ void TForm1::tmr6Timer()
     tmr5->stop();
     tmr2->stop();
     tmr3->stop();
-    if (m_alphaBlendValue == 80) {
+    if (m_alphaBlendValue == orvane::dimmedOpacity) {
         orvane::startIfStopped(tmr5);
         tmr6->stop();
     } else {

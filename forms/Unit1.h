@@ -118,6 +118,20 @@ private:
     void armClock();
     void centreOnScreen();
 
+    // What the handlers remember from one call to the next. Each window has its
+    // own, so a second window starts from its layout, not from the first one's.
+    struct HandlerMemory
+    {
+        // Points, as the glyph buttons count them; may go to zero and below.
+        int glyphPoints = 0;
+        // The slider position the change handler last ran for, so that a scroll
+        // notification and the value change it causes run the handler once.
+        int sliderPosition = 0;
+        // The second the clock last showed.
+        qint64 clockSecond = -1;
+    };
+
+    HandlerMemory m_memory;
     quint8 m_alphaBlendValue = 0;
     bool m_samplesPending = false;
     QString m_lastListFile = QStringLiteral("Fonts");

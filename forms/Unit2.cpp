@@ -26,8 +26,6 @@ constexpr int collapsedHeight = 275;
 constexpr int expandedAbove = 430;
 constexpr int authorThreshold = 400;
 constexpr int heightStep = 5;
-constexpr quint8 dimmedOpacity = 80;
-constexpr quint8 opaque = 255;
 // The readout's pace while the window is hidden: the timer stays on, but
 // nobody can see the figures, so it waits (for weeks) for the next showing,
 // which reads them at once and brings back the pace it was made with.
@@ -113,7 +111,7 @@ void Taboutwin1::setAlphaBlendValue(quint8 value)
 
 void Taboutwin1::applyOpacity()
 {
-    orvane::applyWindowOpacity(this, m_alphaBlend ? m_alphaBlendValue : opaque);
+    orvane::applyWindowOpacity(this, m_alphaBlend ? m_alphaBlendValue : orvane::opaqueOpacity);
 }
 
 // The title bar's height is known only once a window manager has framed the
@@ -296,7 +294,7 @@ void Taboutwin1::tmr2Timer()
     setOuterHeight(m_outerHeight + heightStep);
     if (m_outerHeight > expandedAbove) {
         tmr2->stop();
-        m_alphaBlendValue = opaque;
+        m_alphaBlendValue = orvane::opaqueOpacity;
         setAlphaBlend(true);
         orvane::startIfStopped(tmr5);
     }
@@ -315,7 +313,7 @@ void Taboutwin1::tmr3Timer()
 void Taboutwin1::tmr5Timer()
 {
     tmr4->stop();
-    if (m_alphaBlendValue != dimmedOpacity) {
+    if (m_alphaBlendValue != orvane::dimmedOpacity) {
         setAlphaBlendValue(orvane::opacityDown(m_alphaBlendValue));
         return;
     }
@@ -326,7 +324,7 @@ void Taboutwin1::tmr5Timer()
 void Taboutwin1::tmr4Timer()
 {
     tmr5->stop();
-    if (m_alphaBlendValue != opaque) {
+    if (m_alphaBlendValue != orvane::opaqueOpacity) {
         setAlphaBlendValue(orvane::opacityUp(m_alphaBlendValue));
         return;
     }

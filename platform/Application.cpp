@@ -2,7 +2,7 @@
 
 #include "PlainText.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "WindowFrame.h"
 
 #include <QMessageBox>

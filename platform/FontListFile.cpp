@@ -1,6 +1,6 @@
 #include "FontListFile.h"
 
-#include "RtlFormat.h"
+#include "TextFormats.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "MemoryStatus.h"
 
-#include "RtlFormat.h"
+#include "TextFormats.h"
 
 #include <QByteArrayView>
 
@@ -108,7 +108,7 @@ qsizetype readProcFile(int fd, char *buffer, qsizetype size)
 
 QString megabytes(quint64 bytes)
 {
-    return formatHash(double(bytes) / 1024.0 / 1024.0);
+    return formatRoundedOrBlank(double(bytes) / 1024.0 / 1024.0);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ void applyWindowOpacity(QWidget *window, quint8 value)
     // byte, so their pace and the end after the close fade-out stay the same.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    window->setWindowOpacity(value / 255.0);
+    window->setWindowOpacity(value / double(opaqueOpacity));
     // A tick that only changes the opacity repaints nothing, and Qt then never flushes
     // its X connection: the server would keep the first value and no fade would show.
     flushX11();

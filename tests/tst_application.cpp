@@ -1,6 +1,6 @@
 #include "Application.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -22,42 +22,6 @@ namespace {
 // Keeps a test from hanging when the loop under test never ends.
 constexpr int loopTimeoutMs = 5000;
 constexpr int timedOutCode = 99;
-
-struct SeenBox
-{
-    bool found = false;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttonCount = 0;
-    QWidget *parent = nullptr;
-    bool applicationModal = false;
-    int width = 0;
-};
-
-// Polls for the error box from inside its own modal loop, records it and presses OK.
-void answerErrorBox(QObject *context, SeenBox *seen)
-{
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        seen->found = true;
-        seen->caption = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        seen->buttonCount = box->buttons().size();
-        seen->parent = box->parentWidget();
-        seen->applicationModal = box->windowModality() == Qt::ApplicationModal;
-        seen->width = box->frameGeometry().width();
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-    });
-    poll->start(10);
-}
 
 class StubbornWindow : public QWidget
 {
@@ -157,25 +121,27 @@ void TestApplication::exceptionFromTimerShowsErrorBoxAndCarriesOn()
     QFETCH(bool, standardException);
     QFETCH(QString, text);
 
-    SeenBox seen;
-    answerErrorBox(this, &seen);
-    bool restOfHandlerRan = false;
-    bool handlerReached = false;
-    bool laterEventProcessed = false;
-    QTimer::singleShot(0, this, [&] {
-        handlerReached = true;
+    test::MessageBoxAnswerer answerer;
+    // The timer whose tick throws keeps ticking, and so does everything else.
+    int ticks = 0;
+    QTimer throwing;
+    throwing.setInterval(5);
+    connect(&throwing, &QTimer::timeout, this, [&] {
+        if (++ticks > 1)
+            return;
         if (standardException)
             throw std::runtime_error("boom");
-        if (handlerReached)
-            throw 42;
-        restOfHandlerRan = true;
+        throw 42;
     });
+    throwing.start();
+    bool laterEventProcessed = false;
     QTimer::singleShot(20, this, [&] { laterEventProcessed = true; });
 
     QTRY_VERIFY(laterEventProcessed);
-    QVERIFY(handlerReached);
-    QVERIFY(!restOfHandlerRan);
-    QVERIFY(seen.found);
+    QTRY_VERIFY(ticks >= 3);
+    throwing.stop();
+    QCOMPARE(answerer.seen.size(), 1);
+    const test::SeenBox seen = answerer.seen.constFirst();
     QCOMPARE(seen.caption, QStringLiteral("Font Browser"));
     QCOMPARE(seen.text, text);
     // Wide enough for the whole caption in a bold title bar font, with its buttons.
@@ -199,10 +165,10 @@ void TestApplication::errorBoxBelongsToTheActiveWindow()
     if (!QTest::qWaitForWindowActive(&window))
         QSKIP("This platform does not activate windows");
 
-    SeenBox seen;
-    answerErrorBox(this, &seen);
+    test::MessageBoxAnswerer answerer;
     QTimer::singleShot(0, &window, [] { throw std::runtime_error("file write failed"); });
-    QTRY_VERIFY(seen.found);
+    QTRY_VERIFY(!answerer.seen.isEmpty());
+    const test::SeenBox seen = answerer.seen.constFirst();
     QCOMPARE(seen.parent, &window);
     QCOMPARE(seen.text, QStringLiteral("file write failed."));
 }

@@ -45,20 +45,6 @@ const QByteArray previousBytes = QByteArrayLiteral("previous list\r\n");
 // under a file size limit and reports what it caught.
 constexpr char shortWriteVariable[] = "ORVANE_EXPORT_SHORT_WRITE";
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // Hidden files included: a left-over temporary file must show up.
 QStringList entries(const QString &dir)
 {
@@ -66,80 +52,10 @@ QStringList entries(const QString &dir)
                                QDir::Name);
 }
 
-QLineEdit *nameEdit(QFileDialog *dialog)
-{
-    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-// Clicks "Save" the way a user does, through the application's event delivery
-// (so that an error reaches the default error box), and hands the open dialog
-// to drive(). Whatever drive() leaves open is cancelled.
 bool runSaveDialog(TForm1 &form, const std::function<void(QFileDialog *)> &drive)
 {
-    bool reached = false;
-    test::whenModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            qWarning("the modal widget is a %s, not the save dialog", modal->metaObject()->className());
-            modal->close();
-            return;
-        }
-        reached = dialog == form.dlgSave1;
-        drive(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    QTest::mouseClick(form.btn9, Qt::LeftButton);
-    return reached;
+    return test::runFileDialog(form.btn9, drive) == form.dlgSave1;
 }
-
-void confirm(QFileDialog *dialog, const QString &typed)
-{
-    nameEdit(dialog)->setText(typed);
-    // QFileDialog hides its accept(); through QDialog it still checks the name.
-    static_cast<QDialog *>(dialog)->accept();
-}
-
-struct SeenBox
-{
-    QString caption;
-    QString text;
-};
-
-// Answers every message box that comes up (overwrite questions "Yes", the
-// error box "OK") and remembers each one.
-class BoxAnswerer : public QObject
-{
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Yes)
-        : m_answer(answer)
-    {
-        m_poll.callOnTimeout(this, &BoxAnswerer::poll);
-        m_poll.start(10);
-    }
-    QList<SeenBox> seen;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
-        m_last = box;
-        seen.append({box->windowTitle(), box->text()});
-        QAbstractButton *button = box->button(m_answer);
-        if (!button)
-            button = box->button(QMessageBox::Ok);
-        if (button)
-            button->click();
-        else
-            box->close();
-    }
-
-    QTimer m_poll;
-    QPointer<QMessageBox> m_last;
-    QMessageBox::StandardButton m_answer;
-};
 
 QString cannotCreate(const QString &fullPath, const char *description)
 {
@@ -219,8 +135,8 @@ void TestExport::savesTheCatalogueNotTheList()
     form->lst1->addItem(QStringLiteral("Shown Only"));
     const QString path = m_dir.filePath(QStringLiteral("catalogue.txt"));
 
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
-    QCOMPARE(readAll(path), twoFamilies);
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, path); }));
+    QCOMPARE(test::readFileBytes(path), twoFamilies);
     QCOMPARE(QFileInfo(path).size(), 30);
 }
 
@@ -235,7 +151,7 @@ void TestExport::dialogSettings()
     QRect screen;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Fonts List..."));
-        QCOMPARE(nameEdit(dialog)->text(), QStringLiteral("Fonts"));
+        QCOMPARE(test::fileNameEdit(dialog)->text(), QStringLiteral("Fonts"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
         QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
@@ -260,7 +176,7 @@ void TestExport::cancelWritesNothing()
     auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
-        nameEdit(dialog)->setText(dir.filePath(QStringLiteral("Fonts")));
+        test::fileNameEdit(dialog)->setText(dir.filePath(QStringLiteral("Fonts")));
         dialog->reject();
     }));
     QCOMPARE(entries(dir.path()), QStringList());
@@ -281,9 +197,9 @@ void TestExport::defaultSuffix()
     QFETCH(QString, saved);
     auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, dir.filePath(typed)); }));
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, dir.filePath(typed)); }));
     QCOMPARE(entries(dir.path()), QStringList{saved});
-    QCOMPARE(readAll(dir.filePath(saved)), twoFamilies);
+    QCOMPARE(test::readFileBytes(dir.filePath(saved)), twoFamilies);
 }
 
 void TestExport::overwriteAsksFirst_data()
@@ -299,7 +215,7 @@ void TestExport::overwriteAsksFirst()
     auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
-    QVERIFY(writeBytes(path, previousBytes));
+    QVERIFY(test::writeFileBytes(path, previousBytes));
 
     bool asked = false;
     bool backInDialog = false;
@@ -314,13 +230,13 @@ void TestExport::overwriteAsksFirst()
             question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         // Without the extension: the question is about the name that will be written.
-        confirm(dialog, dir.filePath(QStringLiteral("Fonts")));
+        test::confirmFileName(dialog, dir.filePath(QStringLiteral("Fonts")));
         backInDialog = dialog->isVisible();
-        QCOMPARE(readAll(path), previousBytes);
+        QCOMPARE(test::readFileBytes(path), previousBytes);
     }));
     QVERIFY(asked);
     QCOMPARE(backInDialog, !replace);
-    QCOMPARE(readAll(path), replace ? twoFamilies : previousBytes);
+    QCOMPARE(test::readFileBytes(path), replace ? twoFamilies : previousBytes);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
 }
 
@@ -328,7 +244,7 @@ void TestExport::nextRunOffersTheLastConfirmedName()
 {
     auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, dir.filePath(QStringLiteral("Mine"))); }));
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, dir.filePath(QStringLiteral("Mine"))); }));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Mine.txt"))));
 
     // A name typed and then cancelled is not remembered.
@@ -336,9 +252,9 @@ void TestExport::nextRunOffersTheLastConfirmedName()
         QString offered;
         QString folder;
         QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
-            offered = nameEdit(dialog)->text();
+            offered = test::fileNameEdit(dialog)->text();
             folder = dialog->directory().absolutePath();
-            nameEdit(dialog)->setText(QStringLiteral("Other"));
+            test::fileNameEdit(dialog)->setText(QStringLiteral("Other"));
             dialog->reject();
         }));
         QCOMPARE(offered, QStringLiteral("Mine.txt"));
@@ -376,7 +292,7 @@ void TestExport::fileModes()
     const mode_t oldMask = ::umask(022);
     const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
     const QString kept = dir.filePath(QStringLiteral("kept.txt"));
-    QVERIFY(writeBytes(kept, previousBytes));
+    QVERIFY(test::writeFileBytes(kept, previousBytes));
     ::chmod(QFile::encodeName(kept).constData(), 0640);
     writeFontList(fresh, screenFonts().names());
     writeFontList(kept, screenFonts().names());
@@ -388,7 +304,7 @@ void TestExport::fileModes()
     QCOMPARE(int(info.st_mode & 07777), 0644);
     QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 07777), 0640);
-    QCOMPARE(readAll(kept), twoFamilies);
+    QCOMPARE(test::readFileBytes(kept), twoFamilies);
 }
 
 void TestExport::creationFailures_data()
@@ -462,26 +378,26 @@ void TestExport::refusedSaveShowsTheErrorAndCarriesOn()
     QTemporaryDir dir;
     const QString locked = dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(locked));
-    QVERIFY(writeBytes(locked + QStringLiteral("/Old.txt"), previousBytes));
+    QVERIFY(test::writeFileBytes(locked + QStringLiteral("/Old.txt"), previousBytes));
     QVERIFY(::chmod(QFile::encodeName(locked + QStringLiteral("/Old.txt")).constData(), lockFolder ? 0644 : 0444) == 0);
     QVERIFY(::chmod(QFile::encodeName(locked).constData(), lockFolder ? 0555 : 0755) == 0);
     if (QFileInfo(locked + QLatin1Char('/') + name).isWritable() || (lockFolder && QFileInfo(locked).isWritable()))
         QSKIP("this user can write into read-only files and folders");
 
     auto form = orvane::test::makeSteadyForm();
-    BoxAnswerer answerer;
+    test::MessageBoxAnswerer answerer;
     const QString path = locked + QLatin1Char('/') + name;
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
-    const SeenBox error = answerer.seen.value(answerer.seen.size() - 1);
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, path); }));
+    const test::SeenBox error = answerer.seen.value(answerer.seen.size() - 1);
     QCOMPARE(error.caption, QStringLiteral("Font Browser"));
     QCOMPARE(error.text, cannotCreate(path, "Permission denied") + QLatin1Char('.'));
     QCOMPARE(entries(locked), QStringList{QStringLiteral("Old.txt")});
-    QCOMPARE(readAll(locked + QStringLiteral("/Old.txt")), previousBytes);
+    QCOMPARE(test::readFileBytes(locked + QStringLiteral("/Old.txt")), previousBytes);
 
     // The program carries on: the next save works.
     const QString elsewhere = dir.filePath(QStringLiteral("Fonts.txt"));
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, elsewhere); }));
-    QCOMPARE(readAll(elsewhere), twoFamilies);
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, elsewhere); }));
+    QCOMPARE(test::readFileBytes(elsewhere), twoFamilies);
     ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 
@@ -489,7 +405,7 @@ void TestExport::shortWriteKeepsThePreviousFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
-    QVERIFY(writeBytes(path, previousBytes));
+    QVERIFY(test::writeFileBytes(path, previousBytes));
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -501,7 +417,7 @@ void TestExport::shortWriteKeepsThePreviousFile()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput(), QByteArrayLiteral("Stream write error"));
-    QCOMPARE(readAll(path), previousBytes);
+    QCOMPARE(test::readFileBytes(path), previousBytes);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
 }
 
@@ -522,8 +438,8 @@ void TestExport::nonAsciiFamilyIsWrittenAsUtf8()
     auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { confirm(dialog, path); }));
-    QCOMPARE(readAll(path), twoFamilies + QByteArrayLiteral("Z\xC3\xBCrich Grotesk\r\n"));
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, path); }));
+    QCOMPARE(test::readFileBytes(path), twoFamilies + QByteArrayLiteral("Z\xC3\xBCrich Grotesk\r\n"));
 }
 
 ORVANE_TEST_MAIN_BODY(orvane::Application, TestExport, "Arial", "Trebuchet MS")

@@ -43,20 +43,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // Everything under the folder, hidden entries included: a left-over temporary
 // file must show up.
 QStringList entries(const QString &folder)
@@ -102,7 +88,7 @@ QString in(const Fixture &fixture, const QString &name)
 
 void previousFile(const QString &path, mode_t mode = 0644)
 {
-    QVERIFY(writeBytes(path, previousBytes));
+    QVERIFY(orvane::test::writeFileBytes(path, previousBytes));
     QCOMPARE(::chmod(encoded(path).constData(), mode), 0);
 }
 
@@ -505,7 +491,7 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     switch (test.outcome) {
     case Outcome::Created:
         QVERIFY(!existed && exists);
-        QCOMPARE(readAll(fixture.file), savedBytes);
+        QCOMPARE(orvane::test::readFileBytes(fixture.file), savedBytes);
         QCOMPARE(after.st_mode & 07777, 0666 & ~umask);
         QCOMPARE(uint(after.st_uid), uid);
         expectedEntries.append(QDir(fixture.folder).relativeFilePath(fixture.file));
@@ -514,7 +500,7 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     case Outcome::Replaced:
     case Outcome::InPlace:
         QVERIFY(existed && exists);
-        QCOMPARE(readAll(fixture.file), savedBytes);
+        QCOMPARE(orvane::test::readFileBytes(fixture.file), savedBytes);
         QCOMPARE(after.st_ino == before.st_ino, test.outcome == Outcome::InPlace);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_uid, before.st_uid);
@@ -524,7 +510,7 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     case Outcome::Unchanged:
         QCOMPARE(exists, existed);
         if (existed) {
-            QCOMPARE(readAll(fixture.file), previousBytes);
+            QCOMPARE(orvane::test::readFileBytes(fixture.file), previousBytes);
             QCOMPARE(after.st_ino, before.st_ino);
             QCOMPARE(after.st_mode, before.st_mode);
         }
@@ -571,7 +557,7 @@ void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched()
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
 
     const QString path = disk + QStringLiteral("/Fonts.txt");
-    QVERIFY(writeBytes(path, previousBytes));
+    QVERIFY(orvane::test::writeFileBytes(path, previousBytes));
     if (otherLink)
         QCOMPARE(::link(encoded(path).constData(), encoded(disk + QStringLiteral("/Other.txt")).constData()), 0);
     QFile filler(disk + QStringLiteral("/filler"));
@@ -591,7 +577,7 @@ void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched()
     struct stat after = {};
     QCOMPARE(::stat(encoded(path).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(readAll(path), previousBytes);
+    QCOMPARE(orvane::test::readFileBytes(path), previousBytes);
     QCOMPARE(entries(disk), present);
 }
 
@@ -616,7 +602,7 @@ void TestFontListFile::killedSaveLeavesThePreviousFile()
 
     int caught = 0;
     for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
-        QVERIFY(writeBytes(path, previousBytes));
+        QVERIFY(orvane::test::writeFileBytes(path, previousBytes));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -641,7 +627,7 @@ void TestFontListFile::killedSaveLeavesThePreviousFile()
             continue;
         ++caught;
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(readAll(path), previousBytes);
+        QCOMPARE(orvane::test::readFileBytes(path), previousBytes);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
     }
     QVERIFY2(caught > 0, "no save was caught while it wrote");

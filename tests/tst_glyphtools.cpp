@@ -373,6 +373,10 @@ void TestGlyphTools::secondWindowStartsAtTheLayoutSize()
     second.btn7Click();
     QCOMPARE(second.glyphPointSize(), 58);
     QCOMPARE(second.lbl11->font().pointSize(), 58);
+    // Each window counts its own points: the second one changed nothing here.
+    QCOMPARE(form->glyphPointSize(), 18);
+    form->btn7Click();
+    QCOMPARE(form->glyphPointSize(), 28);
 }
 
 ORVANE_TEST_MAIN(TestGlyphTools, "Arial", "Trebuchet MS", "Delta Sans", "Echo Serif")

@@ -1,6 +1,7 @@
 #include "AutoLabel.h"
 #include "FontResolver.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "testsupport.h"
 
 #include <QFontInfo>
@@ -58,6 +59,9 @@ void TestLayoutFont::sansFaceTakesTheMetricTwin()
     QCOMPARE(orvane::installedFamilyFor(QStringLiteral("MS Sans Serif")), twin);
     QCOMPARE(QFontInfo(m_form->lbl6->font()).family(), twin);
     QCOMPARE(QFontInfo(m_form->btn5->font()).family(), twin);
+    // The About window names its face the same way.
+    Taboutwin1 about;
+    QCOMPARE(QFontInfo(about.btn1->font()).family(), twin);
 }
 
 void TestLayoutFont::captionsStayClearOfTheirNeighbours_data()

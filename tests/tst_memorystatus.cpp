@@ -122,15 +122,30 @@ void TestMemoryStatus::parse()
     QCOMPARE(s.availVirtual, availVirtual);
 }
 
+// With no limit the total is the user address space the kernel gives this
+// process. The kernel puts the stack at the top of it, so the highest mapping
+// must end inside it, and within its upper half: a space twice or half the
+// real size fails.
 void TestMemoryStatus::userAddressSpace()
 {
-#if defined(__x86_64__) && !defined(__ILP32__)
-    QCOMPARE(userSpace(), quint64(1) << 47);
-#elif defined(__aarch64__)
-    QCOMPARE(userSpace(), quint64(1) << 48);
-#else
-    QSKIP("no fixed expectation for this architecture");
-#endif
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    quint64 highestEnd = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        // The vsyscall page is the kernel's, above every user address.
+        if (line.isEmpty() || line.endsWith("[vsyscall]"))
+            continue;
+        const QByteArray range = line.left(line.indexOf(' '));
+        bool ok = false;
+        const quint64 end = range.mid(range.indexOf('-') + 1).toULongLong(&ok, 16);
+        QVERIFY2(ok, line.constData());
+        highestEnd = qMax(highestEnd, end);
+    }
+    const quint64 space = userSpace();
+    QVERIFY2(highestEnd <= space && highestEnd > space / 2,
+             qPrintable(QStringLiteral("highest mapping ends at %1, user space %2")
+                            .arg(highestEnd, 0, 16)
+                            .arg(space, 0, 16)));
 }
 
 void TestMemoryStatus::lines_data()

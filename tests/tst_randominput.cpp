@@ -4,7 +4,7 @@
 #include "FontCatalogue.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "Unit1.h"
 #include "fuzz/reference.h"
 #include "steadyform.h"

@@ -224,9 +224,8 @@ void TestSafeIconProvider::saveDialogUsesIt()
     const QAbstractFileIconProvider *provider = nullptr;
     bool listed = false;
     QString typeShown;
-    test::whenModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        auto *model = dialog ? dialog->findChild<QFileSystemModel *>() : nullptr;
+    test::runFileDialog(form->btn9, [&](QFileDialog *dialog) {
+        auto *model = dialog->findChild<QFileSystemModel *>();
         if (dialog == form->dlgSave1 && model) {
             provider = dialog->iconProvider();
             QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
@@ -234,7 +233,7 @@ void TestSafeIconProvider::saveDialogUsesIt()
             dialog->setNameFilter(QStringLiteral("All (*)"));
             dialog->setFilter(dialog->filter() | QDir::System | QDir::Hidden);
             dialog->setDirectory(m_dir.path());
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path("report"));
+            test::fileNameEdit(dialog)->setText(path("report"));
             listed = QTest::qWaitFor([&] {
                 for (const QList<QVariant> &signal : std::as_const(loaded)) {
                     if (signal.value(0).toString() == m_dir.path())
@@ -244,9 +243,7 @@ void TestSafeIconProvider::saveDialogUsesIt()
             });
             typeShown = model->type(model->index(path("report")));
         }
-        modal->close();
     });
-    QTest::mouseClick(form->btn9, Qt::LeftButton);
 
     QCOMPARE(provider, SafeIconProvider::shared());
     QVERIFY(listed);

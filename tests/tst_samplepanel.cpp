@@ -1,7 +1,7 @@
 #include "AutoLabel.h"
 #include "FontResolver.h"
-#include "RtlFormat.h"
 #include "ScrollBox.h"
+#include "TextFormats.h"
 #include "TimerPacing.h"
 #include "Unit1.h"
 #include "Unit2.h"

@@ -1,7 +1,7 @@
 // libFuzzer: the integer reading against the plain reference. The input bytes
 // are taken as UTF-16 code units, so any QString (unpaired surrogates and NULs
 // included) can come up.
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "reference.h"
 
 #include <cstdint>

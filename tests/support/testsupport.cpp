@@ -1,8 +1,11 @@
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,11 +58,6 @@ QList<PoolEntry> readManifest()
     return entries;
 }
 
-QString xmlEscaped(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
 void writeFontsConf(const QString &root, const QString &fontDir)
 {
     QFile conf(root + QStringLiteral("/fonts.conf"));
@@ -73,8 +71,8 @@ void writeFontsConf(const QString &root, const QString &fontDir)
     out << "<?xml version=\"1.0\"?>\n"
            "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
            "<fontconfig>\n"
-        << "  <dir>" << xmlEscaped(fontDir) << "</dir>\n"
-        << "  <cachedir>" << xmlEscaped(root + QStringLiteral("/cache")) << "</cachedir>\n"
+        << "  <dir>" << fontDir.toHtmlEscaped() << "</dir>\n"
+        << "  <cachedir>" << (root + QStringLiteral("/cache")).toHtmlEscaped() << "</cachedir>\n"
         << "</fontconfig>\n";
 }
 
@@ -298,6 +296,75 @@ QStringList listItems(const QListWidget *list)
     for (int row = 0; row < list->count(); ++row)
         items.append(list->item(row)->text());
     return items;
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return file.readAll();
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(QMessageBox::StandardButton answer)
+    : m_answer(answer)
+{
+    m_poll.callOnTimeout(this, &MessageBoxAnswerer::poll);
+    m_poll.start(10);
+}
+
+void MessageBoxAnswerer::poll()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || box == m_last)
+        return;
+    m_last = box;
+    seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()), box->parentWidget(),
+                 box->windowModality() == Qt::ApplicationModal, box->frameGeometry().width()});
+    QAbstractButton *button = box->button(m_answer);
+    if (!button)
+        button = box->button(QMessageBox::Ok);
+    if (button)
+        button->click();
+    else
+        box->close();
+}
+
+QLineEdit *fileNameEdit(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+void confirmFileName(QFileDialog *dialog, const QString &name)
+{
+    fileNameEdit(dialog)->setText(name);
+    // QFileDialog hides its accept(); through QDialog it still checks the name.
+    static_cast<QDialog *>(dialog)->accept();
+}
+
+QFileDialog *runFileDialog(QAbstractButton *opener, const std::function<void(QFileDialog *)> &drive)
+{
+    QPointer<QFileDialog> reached;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            qWarning("the modal widget is a %s, not a file dialog", modal->metaObject()->className());
+            modal->close();
+            return;
+        }
+        reached = dialog;
+        drive(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    opener->click();
+    return reached;
 }
 
 std::optional<NobodyUser> nobodyUser(QString *whyNot)

@@ -11,12 +11,18 @@
 #include <QtTest/QtTest>
 
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
+class QFileDialog;
+class QLineEdit;
 class QWidget;
 
 namespace orvane::test {
@@ -91,6 +97,52 @@ private:
 
 // The texts of a list's items, top to bottom.
 QStringList listItems(const QListWidget *list);
+
+// A file's bytes, or "<missing>" when it cannot be read: what a saved list holds.
+QByteArray readFileBytes(const QString &path);
+// Replaces a file's bytes; false when that fails.
+bool writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// A message box as MessageBoxAnswerer saw it.
+struct SeenBox
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    QWidget *parent = nullptr;
+    bool applicationModal = false;
+    int width = 0;
+};
+
+// Answers every message box that comes up while it lives (with answer where
+// the box has that button, otherwise "OK") and remembers each one, from a
+// timer polling the active modal widget.
+class MessageBoxAnswerer : public QObject
+{
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Yes);
+    QList<SeenBox> seen;
+
+private:
+    void poll();
+
+    QMessageBox::StandardButton m_answer;
+    QTimer m_poll;
+    QPointer<QMessageBox> m_last;
+};
+
+// The file dialog's file name box (Qt's own, not native, dialog).
+QLineEdit *fileNameEdit(QFileDialog *dialog);
+// Types the name and accepts the dialog, which checks the name as its Save
+// button does.
+void confirmFileName(QFileDialog *dialog, const QString &name);
+// Clicks opener and hands the file dialog it opens to drive(); whatever
+// drive() leaves open is cancelled. The click goes straight to the button's
+// handler, outside the application's event delivery and its last-resort
+// catch: an exception leaving the handler fails the test. Returns the dialog
+// that opened, or null.
+QFileDialog *runFileDialog(QAbstractButton *opener, const std::function<void(QFileDialog *)> &drive);
 
 // The user "nobody", for what permissions refuse to an ordinary user and allow
 // root (which CI runs as).

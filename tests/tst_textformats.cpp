@@ -1,4 +1,4 @@
-#include "RtlFormat.h"
+#include "TextFormats.h"
 
 #include <QLocale>
 #include <QTest>
@@ -9,7 +9,7 @@
 
 using namespace orvane;
 
-class TestRtlFormat : public QObject
+class TestTextFormats : public QObject
 {
     Q_OBJECT
 
@@ -17,8 +17,8 @@ private Q_SLOTS:
     void strToInt_data();
     void strToInt();
     void strToIntDefKeepsFallback();
-    void formatHash_data();
-    void formatHash();
+    void formatRoundedOrBlank_data();
+    void formatRoundedOrBlank();
     void longTimeFormat_data();
     void longTimeFormat();
     void formatLongTime_data();
@@ -29,7 +29,7 @@ private Q_SLOTS:
     void createMessage();
 };
 
-void TestRtlFormat::strToInt_data()
+void TestTextFormats::strToInt_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -80,7 +80,7 @@ void TestRtlFormat::strToInt_data()
     QTest::newRow("fullwidth digit") << QString(QChar(0xFF11)) << false << 0;
 }
 
-void TestRtlFormat::strToInt()
+void TestTextFormats::strToInt()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -92,13 +92,13 @@ void TestRtlFormat::strToInt()
     QCOMPARE(strToIntDef(text, 1), valid ? value : 1);
 }
 
-void TestRtlFormat::strToIntDefKeepsFallback()
+void TestTextFormats::strToIntDefKeepsFallback()
 {
     QCOMPARE(strToIntDef(QStringLiteral("x"), -5), -5);
     QCOMPARE(strToIntDef(QStringLiteral("-1"), 1), -1);
 }
 
-void TestRtlFormat::formatHash_data()
+void TestTextFormats::formatRoundedOrBlank_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -120,14 +120,14 @@ void TestRtlFormat::formatHash_data()
     QTest::newRow("nan") << qQNaN() << "";
 }
 
-void TestRtlFormat::formatHash()
+void TestTextFormats::formatRoundedOrBlank()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(orvane::formatHash(value), text);
+    QCOMPARE(orvane::formatRoundedOrBlank(value), text);
 }
 
-void TestRtlFormat::longTimeFormat_data()
+void TestTextFormats::longTimeFormat_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("format");
@@ -148,14 +148,14 @@ void TestRtlFormat::longTimeFormat_data()
     QTest::newRow("C") << "C" << "HH:mm:ss";
 }
 
-void TestRtlFormat::longTimeFormat()
+void TestTextFormats::longTimeFormat()
 {
     QFETCH(QString, locale);
     QFETCH(QString, format);
     QCOMPARE(orvane::longTimeFormat(QLocale(locale)), format);
 }
 
-void TestRtlFormat::formatLongTime_data()
+void TestTextFormats::formatLongTime_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QTime>("time");
@@ -178,7 +178,7 @@ void TestRtlFormat::formatLongTime_data()
     QTest::newRow("invalid time") << "en_US" << QTime() << "";
 }
 
-void TestRtlFormat::formatLongTime()
+void TestTextFormats::formatLongTime()
 {
     QFETCH(QString, locale);
     QFETCH(QTime, time);
@@ -186,7 +186,7 @@ void TestRtlFormat::formatLongTime()
     QCOMPARE(orvane::formatLongTime(time, QLocale(locale)), text);
 }
 
-void TestRtlFormat::errorBoxStop_data()
+void TestTextFormats::errorBoxStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -202,14 +202,14 @@ void TestRtlFormat::errorBoxStop_data()
     QTest::newRow("empty") << "" << "";
 }
 
-void TestRtlFormat::errorBoxStop()
+void TestTextFormats::errorBoxStop()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(withErrorBoxStop(message), shown);
 }
 
-void TestRtlFormat::createMessage_data()
+void TestTextFormats::createMessage_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("description");
@@ -225,7 +225,7 @@ void TestRtlFormat::createMessage_data()
     QTest::newRow("percent in path") << "/tmp/%1 %2.txt" << "Denied" << "Cannot create file \"/tmp/%1 %2.txt\". Denied";
 }
 
-void TestRtlFormat::createMessage()
+void TestTextFormats::createMessage()
 {
     QFETCH(QString, path);
     QFETCH(QString, description);
@@ -235,5 +235,5 @@ void TestRtlFormat::createMessage()
     QCOMPARE(withErrorBoxStop(cannotCreateFileMessage(path, description)), message + u'.');
 }
 
-QTEST_GUILESS_MAIN(TestRtlFormat)
-#include "tst_rtlformat.moc"
+QTEST_GUILESS_MAIN(TestTextFormats)
+#include "tst_textformats.moc"

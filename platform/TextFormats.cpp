@@ -1,4 +1,4 @@
-#include "RtlFormat.h"
+#include "TextFormats.h"
 
 #include <QList>
 #include <QLocale>
@@ -206,7 +206,7 @@ qint32 strToIntDef(const QString &text, qint32 fallback)
     return tryStrToInt(text, &value) ? value : fallback;
 }
 
-QString formatHash(double value)
+QString formatRoundedOrBlank(double value)
 {
     // std::round rounds halves away from zero and, unlike floor(x + 0.5), does not
     // turn 0.49999999999999994 into 1.

@@ -5,6 +5,8 @@
 class QLocale;
 class QTime;
 
+// Texts as the classic run-time library reads and writes them: integers, whole
+// numbers, the long time, and the messages of its default error box.
 namespace orvane {
 
 // Integer text as the classic run-time library reads it: leading spaces, an optional
@@ -15,9 +17,9 @@ namespace orvane {
 bool tryStrToInt(const QString &text, qint32 *value);
 qint32 strToIntDef(const QString &text, qint32 fallback);
 
-// The "#" number pattern: a whole number rounded half away from zero, no grouping,
-// and nothing at all when the magnitude rounds to zero.
-QString formatHash(double value);
+// A whole number rounded half away from zero, without grouping, and nothing at
+// all when the magnitude rounds to zero (the run-time library's "#" pattern).
+QString formatRoundedOrBlank(double value);
 
 // The long time format is not the locale's own long format (that one carries a time
 // zone and, in some locales, words between the fields). It is rebuilt from what the
