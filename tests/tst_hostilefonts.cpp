@@ -10,7 +10,7 @@
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
-#include "RtlFormat.h"
+#include "TextFormats.h"
 #include "Unit1.h"
 #include "steadyform.h"
 #include "testsupport.h"
