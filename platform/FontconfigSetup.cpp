@@ -30,8 +30,6 @@ struct InstalledFonts
     QStringList dirs;
 };
 
-InstalledFonts installed;
-
 // What Qt is allowed to see, and what it is built from. The patterns are the
 // installed configuration's own, valid until it is reloaded.
 struct DrawableFonts
@@ -51,7 +49,36 @@ struct DrawableFonts
     QByteArray shown;
 };
 
-DrawableFonts drawable;
+// All this file knows: the installed fonts, and the fonts Qt may draw, which
+// are built from them. Made on first use, released when the program ends; the
+// drawable configuration is fontconfig's current one, which fontconfig owns.
+class InstalledAndDrawableFonts
+{
+public:
+    InstalledFonts installed;
+    DrawableFonts drawable;
+
+    InstalledAndDrawableFonts() = default;
+    InstalledAndDrawableFonts(const InstalledAndDrawableFonts &) = delete;
+    InstalledAndDrawableFonts &operator=(const InstalledAndDrawableFonts &) = delete;
+    ~InstalledAndDrawableFonts()
+    {
+        // The patterns Qt may see are referenced by the current configuration
+        // itself, so they outlive the sets they came from.
+        if (drawable.everyCharacter)
+            FcCharSetDestroy(drawable.everyCharacter);
+        if (installed.fromCaches)
+            FcFontSetDestroy(installed.fromCaches);
+        if (installed.config)
+            FcConfigDestroy(installed.config);
+    }
+};
+
+InstalledAndDrawableFonts &fontSets()
+{
+    static InstalledAndDrawableFonts sets;
+    return sets;
+}
 
 QByteArray xmlEscaped(const QByteArray &text)
 {
@@ -144,6 +171,7 @@ FcConfig *createRulesConfig()
 
 bool useRulesConfig()
 {
+    DrawableFonts &drawable = fontSets().drawable;
     FcConfig *config = createRulesConfig();
     if (!config)
         return false;
@@ -162,6 +190,7 @@ bool useRulesConfig()
 // add characters that the ones before lack.
 void findCoveringFonts(FcConfig *from)
 {
+    DrawableFonts &drawable = fontSets().drawable;
     drawable.covering.clear();
     drawable.coveringFaces.clear();
     drawable.coveringFiles.clear();
@@ -197,6 +226,7 @@ void findCoveringFonts(FcConfig *from)
 // and still cover every installed font.
 bool indexInstalledFonts(bool checkCoverage)
 {
+    DrawableFonts &drawable = fontSets().drawable;
     drawable.byFamily.clear();
     drawable.covering.clear();
     drawable.indexed = true;
@@ -248,8 +278,20 @@ void reloadQtFontDatabase()
 
 // Hands fontconfig's current configuration exactly the fonts Qt may see.
 // Returns whether they differ from what it held: only then must Qt re-read.
+//
+// fontconfig documents the set FcConfigGetFonts returns as its own, not to be
+// changed, and this is the one place the program changes it, in the one
+// configuration it made for this. No public call hands a configuration fonts
+// that were read elsewhere: FcConfigAppFontAddFile reads the font file in this
+// process every time; FcConfigAppFontAddDir, <dir> and FcConfigBuildFonts read
+// a whole folder here when its cache is out of date (or cannot be written),
+// with <selectfont> applied only after every file was opened; and Qt clears
+// the application set whenever it drops an application font, which is how it
+// is made to re-read. A configuration built anew for each change, from cached
+// folders only, takes about 25 ms with 10,000 fonts: over a selection's budget.
 bool fillDrawableFonts()
 {
+    DrawableFonts &drawable = fontSets().drawable;
     FcFontSet *target = FcConfigGetFonts(drawable.config, FcSetSystem);
     if (!target)
         return false;
@@ -312,6 +354,8 @@ QByteArray fontKey(FcPattern *font)
 
 void replaceInstalled(FcConfig *config, FcFontSet *fromCaches, const QStringList &dirs)
 {
+    InstalledFonts &installed = fontSets().installed;
+    DrawableFonts &drawable = fontSets().drawable;
     // The index points into the old fonts; the fonts Qt may see stay
     // referenced by the current configuration until refreshDrawableFonts()
     // replaces them.
@@ -373,6 +417,7 @@ bool cachesUpToDate(FcConfig *config)
 
 FcConfig *installedFontsConfig()
 {
+    InstalledFonts &installed = fontSets().installed;
     if (!installed.config) {
         // Like every fontconfig program at start, but a folder whose cache is
         // out of date is read by the rescan program, not here.
@@ -396,6 +441,7 @@ FcConfig *installedFontsConfig()
 
 FcFontSet *installedFonts()
 {
+    InstalledFonts &installed = fontSets().installed;
     FcConfig *config = installedFontsConfig();
     if (installed.fromCaches)
         return installed.fromCaches;
@@ -404,6 +450,7 @@ FcFontSet *installedFonts()
 
 QStringList installedFontDirs()
 {
+    InstalledFonts &installed = fontSets().installed;
     installedFontsConfig();
     return installed.dirs;
 }
@@ -514,6 +561,7 @@ bool reloadInstalledFontsConfig()
 
 void prepareFontDatabase()
 {
+    DrawableFonts &drawable = fontSets().drawable;
     if (drawable.config)
         return;
     FcConfig *all = installedFontsConfig();
@@ -527,6 +575,7 @@ void prepareFontDatabase()
 
 void refreshDrawableFonts()
 {
+    DrawableFonts &drawable = fontSets().drawable;
     if (!drawable.config) {
         prepareFontDatabase();
         return;
@@ -545,6 +594,7 @@ void refreshDrawableFonts()
 
 void keepFamiliesDrawable(const QStringList &families)
 {
+    DrawableFonts &drawable = fontSets().drawable;
     bool changed = false;
     for (const QString &family : families) {
         const QByteArray name = family.toUtf8();
@@ -559,6 +609,7 @@ void keepFamiliesDrawable(const QStringList &families)
 
 void showFamily(const QString &family)
 {
+    DrawableFonts &drawable = fontSets().drawable;
     // A kept family is drawable anyway; the one shown before may stay.
     const QByteArray name = family.toUtf8();
     if (name == drawable.shown || drawable.kept.contains(name))
