@@ -21,22 +21,6 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
@@ -82,14 +66,14 @@ int main(int argc, char *argv[])
         form->repaint();
     });
 
-    const qint64 residentStart = residentKiB();
+    const qint64 residentStart = orvane::test::residentKiB();
     qint64 residentMax = residentStart;
     std::printf("%8s %10s %8s %8s %12s\n", "seconds", "rss_kib", "taken", "failed", "stall_ms");
     QElapsedTimer clock;
     clock.start();
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, &report, [&] {
-        const qint64 rss = residentKiB();
+        const qint64 rss = orvane::test::residentKiB();
         residentMax = qMax(residentMax, rss);
         std::printf("%8lld %10lld %8d %8d %12lld\n", clock.elapsed() / 1000, rss, taken, failed, longestStall);
         std::fflush(stdout);
@@ -117,7 +101,7 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     form->btn2->click();
     const bool whole = orvane::screenFonts().names() == before;
-    const qint64 residentEnd = residentKiB();
+    const qint64 residentEnd = orvane::test::residentKiB();
     residentMax = qMax(residentMax, residentEnd);
 
     std::printf("seconds %d\n", seconds);

@@ -4,28 +4,12 @@
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
 
-#include <fontconfig/fontconfig.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 namespace orvane {
-
-namespace {
-
-QStringList fcStrList(FcStrList *list)
-{
-    QStringList paths;
-    if (!list)
-        return paths;
-    while (FcChar8 *entry = FcStrListNext(list))
-        paths.append(QFile::decodeName(reinterpret_cast<const char *>(entry)));
-    FcStrListDone(list);
-    return paths;
-}
-
-} // namespace
 
 FontChangeWatcher::FontChangeWatcher(QObject *parent)
     : QObject(parent)
@@ -61,7 +45,7 @@ QStringList FontChangeWatcher::watchedPaths() const
 
 void FontChangeWatcher::watchFontconfigPaths()
 {
-    QStringList wanted = fcStrList(FcConfigGetConfigFiles(installedFontsConfig()));
+    QStringList wanted = installedConfigFiles();
     const QStringList fontDirs = installedFontDirs();
     for (const QString &dir : fontDirs) {
         if (QFileInfo(dir).isDir()) {

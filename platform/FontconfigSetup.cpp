@@ -455,6 +455,11 @@ QStringList installedFontDirs()
     return installed.dirs;
 }
 
+QStringList installedConfigFiles()
+{
+    return fcStrList(FcConfigGetConfigFiles(installedFontsConfig()));
+}
+
 QString fontRescanProgram()
 {
     const QString installedHelper =

@@ -29,6 +29,8 @@ FcConfig *installedFontsConfig();
 FcFontSet *installedFonts();
 // Every folder fonts are read from, subfolders included.
 QStringList installedFontDirs();
+// The configuration files the installed configuration was read from.
+QStringList installedConfigFiles();
 
 // The rescan program, its arguments, and how long it may take.
 inline constexpr int fontRescanTimeLimitMs = 60000;

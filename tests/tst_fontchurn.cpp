@@ -39,22 +39,6 @@ using namespace orvane;
 #define ORVANE_MEMORY_IS_MEASURABLE 1
 #endif
 
-namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-} // namespace
-
 class TestFontChurn : public QObject
 {
     Q_OBJECT
@@ -161,7 +145,7 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
         form->btn3Click();
         form->repaint();
     }
-    const qint64 residentBefore = residentKiB();
+    const qint64 residentBefore = orvane::test::residentKiB();
 
     // The event loop's pulse, and a user pressing Refresh and moving on.
     QElapsedTimer sinceTick;
@@ -207,7 +191,7 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     QCOMPARE(test::listItems(form->lst1), before);
     QCOMPARE(screenFonts().names(), before);
 
-    const qint64 residentAfter = residentKiB();
+    const qint64 residentAfter = orvane::test::residentKiB();
     qInfo("churn: %d actions, %d rescans taken, %d failed, %d cut-short font pages, %lld ms longest stall, "
           "resident %lld KiB -> %lld KiB",
           churn.actions(), reread, failedRescans, mappedFontPagesReplaced(), longestStall, residentBefore,
