@@ -49,12 +49,12 @@ run)
     ;;
 test)
     install_missing
-    configure_and_build "$build"
+    configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure
     # The same suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
     # The window-manager tests time fades and are slowed several times over, so
     # of them only the random-input run takes part: it reaches the most paths.
-    configure_and_build "$here/build-asan" -DORVANE_SANITIZE=ON
+    configure_and_build "$here/build-asan" -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
     # Qt is built without frame pointers: only the slow unwinder gets through its
     # frames to the names the leak suppressions match.
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0
