@@ -17,6 +17,7 @@ packages=(
     desktop-file-utils appstream
     qt6-translations-l10n
     clang libclang-rt-14-dev
+    clang-format
 )
 
 install_missing() {
@@ -49,6 +50,10 @@ run)
     ;;
 test)
     install_missing
+    # Every C++ file we wrote keeps the style .clang-format describes; the
+    # generated glyph table is left as its generator writes it.
+    (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'platform/RefreshFont.h' \
+        | xargs clang-format --style=file --dry-run --Werror)
     configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure
     # The same suite again with AddressSanitizer and UndefinedBehaviorSanitizer.

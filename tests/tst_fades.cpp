@@ -32,8 +32,8 @@ QTimer *animation(TForm1 &form, int n)
 
 void tick(TForm1 &form, int n)
 {
-    static const Handler handlers[] = {&TForm1::tmr2Timer, &TForm1::tmr3Timer, &TForm1::tmr4Timer,
-                                       &TForm1::tmr5Timer, &TForm1::tmr6Timer};
+    static const Handler handlers[] = {&TForm1::tmr2Timer, &TForm1::tmr3Timer, &TForm1::tmr4Timer, &TForm1::tmr5Timer,
+                                       &TForm1::tmr6Timer};
     std::invoke(handlers[n - 2], form);
 }
 
@@ -497,10 +497,12 @@ void TestFades::dialogOpenedDuringFadeInDimsAndQuickCloseBrightens()
     bool stillDimming = false;
     orvane::test::whenModal([&](QWidget *modal) {
         atOpening = form.alphaBlendValue();
-        const bool dimmed = QTest::qWaitFor([&] {
-            lowest = qMin(lowest, int(form.alphaBlendValue()));
-            return lowest <= atOpening - 10;
-        }, 5000);
+        const bool dimmed = QTest::qWaitFor(
+            [&] {
+                lowest = qMin(lowest, int(form.alphaBlendValue()));
+                return lowest <= atOpening - 10;
+            },
+            5000);
         stillDimming = dimmed && form.tmr3->isActive() && form.alphaBlendValue() > 80;
         modal->close();
     });
