@@ -17,6 +17,7 @@ packages=(
     desktop-file-utils appstream
     qt6-translations-l10n
     clang libclang-rt-14-dev
+    clang-format
 )
 
 install_missing() {
@@ -49,12 +50,16 @@ run)
     ;;
 test)
     install_missing
-    configure_and_build "$build"
+    # Every C++ file we wrote keeps the style .clang-format describes; the
+    # generated glyph table is left as its generator writes it.
+    (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'platform/RefreshFont.h' \
+        | xargs clang-format --style=file --dry-run --Werror)
+    configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure
     # The same suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
     # The window-manager tests time fades and are slowed several times over, so
     # of them only the random-input run takes part: it reaches the most paths.
-    configure_and_build "$here/build-asan" -DORVANE_SANITIZE=ON
+    configure_and_build "$here/build-asan" -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
     # Qt is built without frame pointers: only the slow unwinder gets through its
     # frames to the names the leak suppressions match.
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0

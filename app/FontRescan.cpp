@@ -142,8 +142,8 @@ int main(int argc, char *argv[])
             for (size_t i = 0; i < dirs.size() && i < 10000; ++i) {
                 if (DIR *listing = opendir(dirs[i].c_str())) {
                     while (dirent *entry = readdir(listing)) {
-                        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 &&
-                            std::strcmp(entry->d_name, "..") != 0)
+                        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0
+                            && std::strcmp(entry->d_name, "..") != 0)
                             dirs.push_back(dirs[i] + '/' + entry->d_name);
                     }
                     closedir(listing);

@@ -13,8 +13,8 @@
 #include "Application.h"
 #include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
-#include "FontconfigSetup.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "Unit1.h"
 
 #include <fontconfig/fontconfig.h>

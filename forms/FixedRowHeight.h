@@ -10,8 +10,7 @@ public:
     FixedRowHeight(int height, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_height(height)
-    {
-    }
+    {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {

@@ -55,7 +55,7 @@ bool ScrollBox::eventFilter(QObject *watched, QEvent *event)
             m_pressedOnEmptyArea = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const bool click = m_pressedOnEmptyArea && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-                && content->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+                               && content->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
             m_pressedOnEmptyArea = false;
             if (click)
                 Q_EMIT clicked();

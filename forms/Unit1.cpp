@@ -418,13 +418,11 @@ void TForm1::lst1Click()
     const QString name = lst1->item(row)->text();
     const int position = row + 1;
     lbl3->setCaption(QStringLiteral("Selected Font : ") + name + QStringLiteral("  |  Index : ")
-                     + QString::number(position) + QLatin1Char('/')
-                     + QString::number(orvane::screenFonts().count()));
+                     + QString::number(position) + QLatin1Char('/') + QString::number(orvane::screenFonts().count()));
 
     const QString family = orvane::drawingFamilyFor(name);
-    for (QWidget *widget : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4),
-                            static_cast<QWidget *>(lbl5), static_cast<QWidget *>(lbl7),
-                            static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
+    for (QWidget *widget : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5),
+                            static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
         setFamily(widget, family);
 
     // Written text starts at its beginning, as the platform's edit boxes put
@@ -591,8 +589,8 @@ void TForm1::trckbr1Change()
 {
     const int p = trckbr1->sliderPosition();
     m_memory.sliderPosition = p;
-    for (QWidget *label : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4),
-                           static_cast<QWidget *>(lbl5), static_cast<QWidget *>(lbl7)}) {
+    for (QWidget *label : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5),
+                           static_cast<QWidget *>(lbl7)}) {
         QFont font = label->font();
         font.setPointSize(p);
         label->setFont(font);
@@ -611,8 +609,8 @@ void TForm1::edt2Change()
 
 void TForm1::setSampleColour(const QColor &colour)
 {
-    for (QWidget *label : {static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl1),
-                           static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5)})
+    for (QWidget *label : {static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4),
+                           static_cast<QWidget *>(lbl5)})
         setTextColour(label, colour);
 }
 
@@ -695,8 +693,8 @@ int TForm1::glyphPointSize() const
 
 void TForm1::applyGlyphFont()
 {
-    const QFont font = orvane::fontAtGlyphSize(lbl11->font(), m_memory.glyphPoints, logicalDpiY(),
-                                               QApplication::font().pointSizeF());
+    const QFont font =
+        orvane::fontAtGlyphSize(lbl11->font(), m_memory.glyphPoints, logicalDpiY(), QApplication::font().pointSizeF());
     if (font != lbl11->font())
         lbl11->setFont(font);
 }
@@ -767,8 +765,7 @@ QString TForm1::keyMessageText() const
 void TForm1::btn13Click()
 {
     orvane::startIfStopped(tmr3);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Orvane font Browser"), keyMessageText(),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Orvane font Browser"), keyMessageText(), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("keyMessage"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
@@ -869,12 +866,30 @@ void TForm1::FormClose()
     orvane::startIfStopped(tmr4);
 }
 
-void TForm1::dlgSave1Show() { orvane::startIfStopped(tmr3); }
-void TForm1::dlgSave1Close() { orvane::startIfStopped(tmr2); }
-void TForm1::dlgColor1Show() { orvane::startIfStopped(tmr3); }
-void TForm1::dlgColor1Close() { orvane::startIfStopped(tmr2); }
-void TForm1::dlgColor2Show() { orvane::startIfStopped(tmr3); }
-void TForm1::dlgColor2Close() { orvane::startIfStopped(tmr2); }
+void TForm1::dlgSave1Show()
+{
+    orvane::startIfStopped(tmr3);
+}
+void TForm1::dlgSave1Close()
+{
+    orvane::startIfStopped(tmr2);
+}
+void TForm1::dlgColor1Show()
+{
+    orvane::startIfStopped(tmr3);
+}
+void TForm1::dlgColor1Close()
+{
+    orvane::startIfStopped(tmr2);
+}
+void TForm1::dlgColor2Show()
+{
+    orvane::startIfStopped(tmr3);
+}
+void TForm1::dlgColor2Close()
+{
+    orvane::startIfStopped(tmr2);
+}
 
 void TForm1::btn1Click()
 {

@@ -8,8 +8,7 @@
 WindowDisabler::WindowDisabler(QWidget *window)
     : QObject(window)
     , m_window(window)
-{
-}
+{}
 
 void WindowDisabler::setWindowEnabled(bool enabled)
 {

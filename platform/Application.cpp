@@ -71,8 +71,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 void showDefaultErrorBox(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, Application::applicationTitle(),
-                    withErrorBoxStop(message), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, Application::applicationTitle(), withErrorBoxStop(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setObjectName(QStringLiteral("defaultErrorBox"));
     // The message may hold a file name the user typed.
     box.setTextFormat(Qt::PlainText);

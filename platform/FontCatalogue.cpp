@@ -14,8 +14,7 @@ namespace orvane {
 
 FontCatalogue::FontCatalogue(Source source)
     : m_source(std::move(source))
-{
-}
+{}
 
 const QStringList &FontCatalogue::names()
 {
@@ -83,9 +82,8 @@ QStringList FontCatalogue::build(const QStringList &reported, const QCollator &c
             continue;
         keys.emplace_back(std::move(key), i);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
-        return a.first.compare(b.first) < 0;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
     QStringList sorted;
     sorted.reserve(qsizetype(keys.size()));
     for (const auto &entry : keys)

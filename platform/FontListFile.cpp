@@ -237,8 +237,8 @@ bool replaceFile(const QString &fullPath, const struct stat &old, const QByteArr
     struct stat named = {};
     // Not reached by a name in a folder (a link in /proc to an open file), or
     // changed meanwhile: only the open file is sure to be the right one.
-    if (followLinks(target) != 0 || ::stat(target.constData(), &named) != 0 || named.st_dev != old.st_dev ||
-        named.st_ino != old.st_ino)
+    if (followLinks(target) != 0 || ::stat(target.constData(), &named) != 0 || named.st_dev != old.st_dev
+        || named.st_ino != old.st_ino)
         return false;
     // A folder this user cannot write refuses it, a setgid folder or another
     // owner shows in what the new file gets.
@@ -247,8 +247,8 @@ bool replaceFile(const QString &fullPath, const struct stat &old, const QByteArr
         return false;
     const mode_t mode = old.st_mode & 07777;
     struct stat made = {};
-    if (::fstat(file.fd(), &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
-        ::fchmod(file.fd(), mode) != 0 || ::fstat(file.fd(), &made) != 0 || (made.st_mode & 07777) != mode)
+    if (::fstat(file.fd(), &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid
+        || ::fchmod(file.fd(), mode) != 0 || ::fstat(file.fd(), &made) != 0 || (made.st_mode & 07777) != mode)
         return false;
     writeWhole(file, bytes);
     if (!file.replace(target))
@@ -262,8 +262,8 @@ void writeInPlace(int fd, const QByteArray &bytes)
     // Room for the new content first, so that a full disk fails before the
     // old content is touched. A file system that cannot reserve says so, and
     // the write goes ahead without.
-    if (!bytes.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO))
+    if (!bytes.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
+        && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO))
         streamWriteError();
     if (!writeAll(fd, bytes))
         streamWriteError();

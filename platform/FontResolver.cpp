@@ -28,7 +28,7 @@ QString metricTwinFor(const QString &requested)
 {
     if (requested.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) != 0)
         return QString();
-    static const char *const twins[] = {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo",
+    static const char *const twins[] = {"Microsoft Sans Serif", "Arial",         "Liberation Sans", "Arimo",
                                         "Nimbus Sans",          "Nimbus Sans L", "Helvetica"};
     for (const char *twin : twins) {
         const QString family = QLatin1String(twin);

@@ -86,11 +86,20 @@ QByteArray xmlEscaped(const QByteArray &text)
     escaped.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -119,7 +128,7 @@ QByteArray stringOf(FcPattern *pattern, const char *object)
 bool sameFace(FcPattern *a, FcPattern *b)
 {
     return faceKey(a) == faceKey(b) && stringOf(a, FC_FAMILY) == stringOf(b, FC_FAMILY)
-        && stringOf(a, FC_STYLE) == stringOf(b, FC_STYLE);
+           && stringOf(a, FC_STYLE) == stringOf(b, FC_STYLE);
 }
 
 // The files the rules were read from, with their times: rules that were not
@@ -131,11 +140,14 @@ QByteArray rulesFingerprint(FcConfig *config)
     if (!files)
         return fingerprint;
     while (FcChar8 *file = FcStrListNext(files)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         fingerprint += reinterpret_cast<const char *>(file);
         if (::stat(reinterpret_cast<const char *>(file), &info) == 0) {
             fingerprint += '\0' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
-                + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + '.' + QByteArray::number(qint64(info.st_size));
+                           + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + '.'
+                           + QByteArray::number(qint64(info.st_size));
         }
         fingerprint += '\n';
     }
@@ -245,8 +257,8 @@ bool indexInstalledFonts(bool checkCoverage)
         }
         FcChar8 *file = nullptr;
         if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file
-            && drawable.coveringFiles.contains(QByteArray::fromRawData(reinterpret_cast<const char *>(file),
-                                                                       qsizetype(qstrlen(reinterpret_cast<const char *>(file)))))
+            && drawable.coveringFiles.contains(QByteArray::fromRawData(
+                reinterpret_cast<const char *>(file), qsizetype(qstrlen(reinterpret_cast<const char *>(file)))))
             && drawable.coveringFaces.contains(faceKey(font)))
             covering.insert(faceKey(font), font);
         FcCharSet *characters = nullptr;
@@ -269,8 +281,8 @@ void reloadQtFontDatabase()
     // Qt has no public way to re-read fontconfig, but adding and removing an
     // application font makes it drop its font list and read it again on the
     // next lookup.
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(refreshFontData),
-                                                    sizeof refreshFontData);
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(refreshFontData), sizeof refreshFontData);
     const int id = QFontDatabase::addApplicationFontFromData(data);
     if (id >= 0)
         QFontDatabase::removeApplicationFont(id);

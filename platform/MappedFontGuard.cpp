@@ -194,8 +194,8 @@ bool stillZeroed(const QByteArray &maps, uintptr_t start, uintptr_t end)
     for (const QByteArray &line : maps.split('\n')) {
         bool ok = false;
         const QList<QByteArray> bounds = line.left(line.indexOf(' ')).split('-');
-        if (bounds.size() != 2 || bounds.at(0).toULongLong(&ok, 16) != start || !ok ||
-            bounds.at(1).toULongLong(&ok, 16) != end || !ok)
+        if (bounds.size() != 2 || bounds.at(0).toULongLong(&ok, 16) != start || !ok
+            || bounds.at(1).toULongLong(&ok, 16) != end || !ok)
             continue;
         return line.contains(QByteArray("/memfd:") + zeroSourceName);
     }

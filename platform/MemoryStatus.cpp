@@ -119,11 +119,9 @@ MemoryStatus parseMemoryStatus(const QByteArray &procMeminfo, const QByteArray &
     MemoryStatus s;
     s.totalPhys = fieldKiB(procMeminfo, "MemTotal:") * KiB;
     s.availPhys = fieldKiB(procMeminfo, "MemAvailable:") * KiB;
-    s.totalVirtual = isUnlimited(addressSpaceLimit)
-        ? userAddressSpace()
-        : qMin(addressSpaceLimit, userAddressSpace());
-    const quint64 used = startsWithDigit(procSelfStatus) ? statmSize(procSelfStatus)
-                                                         : fieldKiB(procSelfStatus, "VmSize:") * KiB;
+    s.totalVirtual = isUnlimited(addressSpaceLimit) ? userAddressSpace() : qMin(addressSpaceLimit, userAddressSpace());
+    const quint64 used =
+        startsWithDigit(procSelfStatus) ? statmSize(procSelfStatus) : fieldKiB(procSelfStatus, "VmSize:") * KiB;
     s.availVirtual = used < s.totalVirtual ? s.totalVirtual - used : 0;
     return s;
 }
@@ -143,18 +141,20 @@ MemoryStatus readMemoryStatus()
     const qsizetype statusSize = readProcFile(statusFd, status, sizeof status);
     rlimit limit{};
     const quint64 addressSpaceLimit = ::getrlimit(RLIMIT_AS, &limit) == 0 ? quint64(limit.rlim_cur) : 0;
-    return parseMemoryStatus(QByteArray::fromRawData(meminfo, meminfoSize),
-                             QByteArray::fromRawData(status, statusSize), addressSpaceLimit);
+    return parseMemoryStatus(QByteArray::fromRawData(meminfo, meminfoSize), QByteArray::fromRawData(status, statusSize),
+                             addressSpaceLimit);
 }
 
 QString physicalMemoryLine(const MemoryStatus &s)
 {
-    return QStringLiteral("Available Physical Memory : ") + megabytes(s.availPhys) + u'/' + megabytes(s.totalPhys) + QStringLiteral(" MB");
+    return QStringLiteral("Available Physical Memory : ") + megabytes(s.availPhys) + u'/' + megabytes(s.totalPhys)
+           + QStringLiteral(" MB");
 }
 
 QString virtualMemoryLine(const MemoryStatus &s)
 {
-    return QStringLiteral("Available Virual Memory : ") + megabytes(s.availVirtual) + u'/' + megabytes(s.totalVirtual) + QStringLiteral(" MB");
+    return QStringLiteral("Available Virual Memory : ") + megabytes(s.availVirtual) + u'/' + megabytes(s.totalVirtual)
+           + QStringLiteral(" MB");
 }
 
 } // namespace orvane

@@ -17,15 +17,15 @@ struct MemoryStatus
     friend bool operator==(const MemoryStatus &a, const MemoryStatus &b)
     {
         return a.totalPhys == b.totalPhys && a.availPhys == b.availPhys && a.totalVirtual == b.totalVirtual
-            && a.availVirtual == b.availVirtual;
+               && a.availVirtual == b.availVirtual;
     }
     friend bool operator!=(const MemoryStatus &a, const MemoryStatus &b) { return !(a == b); }
 };
 
 // procMeminfo is the text of /proc/meminfo (MemTotal, MemAvailable), procSelfStatus that
-// of /proc/self/status (VmSize) or of /proc/self/statm (its first field, in pages). addressSpaceLimit is RLIMIT_AS in bytes; 0 or
-// RLIM_INFINITY means no limit, and the architecture's user address space is the total.
-// Missing or unreadable fields count as 0.
+// of /proc/self/status (VmSize) or of /proc/self/statm (its first field, in pages). addressSpaceLimit is RLIMIT_AS in
+// bytes; 0 or RLIM_INFINITY means no limit, and the architecture's user address space is the total. Missing or
+// unreadable fields count as 0.
 MemoryStatus parseMemoryStatus(const QByteArray &procMeminfo, const QByteArray &procSelfStatus,
                                quint64 addressSpaceLimit);
 

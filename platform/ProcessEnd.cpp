@@ -46,8 +46,7 @@ bool createSignalSockets()
 {
     if (signalSockets[0] != -1)
         return true;
-    return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets)
-        == 0;
+    return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) == 0;
 }
 
 void installHandler(int signalNumber)

@@ -213,9 +213,8 @@ QString formatRoundedOrBlank(double value)
     const double magnitude = std::round(std::fabs(value));
     if (!(magnitude >= 1.0))
         return QString();
-    const QString digits = magnitude < 18446744073709551616.0
-        ? QString::number(quint64(magnitude))
-        : QString::number(magnitude, 'f', 0);
+    const QString digits =
+        magnitude < 18446744073709551616.0 ? QString::number(quint64(magnitude)) : QString::number(magnitude, 'f', 0);
     return value < 0 ? u'-' + digits : digits;
 }
 
@@ -246,8 +245,8 @@ QString formatLongTime(const QTime &time, const QLocale &locale)
     if (layout.twelveHour && (hour %= 12) == 0)
         hour = 12;
     const QString hourText = layout.hourLeadingZero ? twoDigits(hour) : QString::number(hour);
-    const QString text = hourText + layout.separator + twoDigits(time.minute())
-        + layout.separator + twoDigits(time.second());
+    const QString text =
+        hourText + layout.separator + twoDigits(time.minute()) + layout.separator + twoDigits(time.second());
     const QString designator = time.hour() < 12 ? locale.amText() : locale.pmText();
     return withDesignator(layout, text, designator);
 }

@@ -19,8 +19,7 @@ struct TimerRivalry::Member
 
 TimerRivalry::TimerRivalry(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TimerRivalry::~TimerRivalry() = default;
 

@@ -125,8 +125,9 @@ void TestAboutWindow::frameAtCreation()
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(flags & Qt::WindowStaysOnTopHint);
-    QCOMPARE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
-                      Qt::WindowContextHelpButtonHint),
+    QCOMPARE(flags
+                 & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint
+                    | Qt::WindowContextHelpButtonHint),
              Qt::WindowFlags());
 
     QCOMPARE(about.minimumWidth(), 417);

@@ -40,8 +40,7 @@ int execWithTimeout()
 {
     QTimer timeout;
     timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &timeout,
-                     [] { QCoreApplication::exit(timedOutCode); });
+    QObject::connect(&timeout, &QTimer::timeout, &timeout, [] { QCoreApplication::exit(timedOutCode); });
     timeout.start(loopTimeoutMs);
     return QCoreApplication::exec();
 }
@@ -87,18 +86,29 @@ void TestApplication::errorBoxStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "abc" << "abc.";
-    QTest::newRow("digit") << "error 42" << "error 42.";
-    QTest::newRow("closing parenthesis") << "x)" << "x)";
-    QTest::newRow("full stop") << "done." << "done.";
-    QTest::newRow("exclamation mark") << "stop!" << "stop!";
-    QTest::newRow("comma") << "a," << "a,";
-    QTest::newRow("hyphen") << "a-" << "a-";
-    QTest::newRow("slash sorts after the stop") << "path/" << "path/.";
-    QTest::newRow("colon") << "a:" << "a:.";
-    QTest::newRow("trailing space") << "abc " << "abc ";
+    QTest::newRow("letter") << "abc"
+                            << "abc.";
+    QTest::newRow("digit") << "error 42"
+                           << "error 42.";
+    QTest::newRow("closing parenthesis") << "x)"
+                                         << "x)";
+    QTest::newRow("full stop") << "done."
+                               << "done.";
+    QTest::newRow("exclamation mark") << "stop!"
+                                      << "stop!";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("hyphen") << "a-"
+                            << "a-";
+    QTest::newRow("slash sorts after the stop") << "path/"
+                                                << "path/.";
+    QTest::newRow("colon") << "a:"
+                           << "a:.";
+    QTest::newRow("trailing space") << "abc "
+                                    << "abc ";
     QTest::newRow("non-ASCII letter") << QString::fromUtf8("Größe") << QString::fromUtf8("Größe.");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestApplication::errorBoxStop()

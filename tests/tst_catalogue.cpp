@@ -61,11 +61,10 @@ void TestCatalogue::build_data()
         << QStringList{"Arial", "Bitstream", "Default"};
     QTest::newRow("equal names apart are both kept")
         << en << QStringList{"Arial", "Bitstream", "arial"} << QStringList{"Arial", "arial", "Bitstream", "Default"};
-    QTest::newRow("Default is sorted in") << en << QStringList{"Zeta", "Alpha", "Mu"}
-                                          << QStringList{"Alpha", "Default", "Mu", "Zeta"};
-    QTest::newRow("sorted without regard to case")
-        << en << QStringList{"delta", "Charlie", "bravo", "Echo"}
-        << QStringList{"bravo", "Charlie", "Default", "delta", "Echo"};
+    QTest::newRow("Default is sorted in")
+        << en << QStringList{"Zeta", "Alpha", "Mu"} << QStringList{"Alpha", "Default", "Mu", "Zeta"};
+    QTest::newRow("sorted without regard to case") << en << QStringList{"delta", "Charlie", "bravo", "Echo"}
+                                                   << QStringList{"bravo", "Charlie", "Default", "delta", "Echo"};
     // The first report is compared with the "Default" already in the list.
     QTest::newRow("a reported default right after Default")
         << en << QStringList{"default", "Echo"} << QStringList{"Default", "Echo"};
@@ -169,8 +168,8 @@ void TestCatalogue::fontconfigFamiliesExactly()
     QCOMPARE(families, wanted);
 
     const QStringList expected = {
-        QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),        QStringLiteral("courier fixture"),
-        QStringLiteral("Default"),           QStringLiteral("Delta Sans"),   QStringLiteral("Trebuchet MS"),
+        QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),      QStringLiteral("courier fixture"),
+        QStringLiteral("Default"),           QStringLiteral("Delta Sans"), QStringLiteral("Trebuchet MS"),
         QString::fromUtf8("Zürich Grotesk"),
     };
     QCOMPARE(screenFonts().names(), expected);

@@ -26,8 +26,9 @@ public:
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-                          ::listen(m_fd, 4) != 0)) {
+        if (m_fd >= 0
+            && (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+                || ::listen(m_fd, 4) != 0)) {
             ::close(m_fd);
             m_fd = -1;
         }

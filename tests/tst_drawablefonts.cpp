@@ -1,6 +1,6 @@
 #include "FontCatalogue.h"
-#include "FontconfigSetup.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "testsupport.h"
 
 #include <fontconfig/fontconfig.h>

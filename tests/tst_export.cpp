@@ -48,8 +48,7 @@ constexpr char shortWriteVariable[] = "ORVANE_EXPORT_SHORT_WRITE";
 // Hidden files included: a left-over temporary file must show up.
 QStringList entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool runSaveDialog(TForm1 &form, const std::function<void(QFileDialog *)> &drive)
@@ -186,9 +185,12 @@ void TestExport::defaultSuffix_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("no extension") << "List" << "List.txt";
-    QTest::newRow("with extension") << "List.txt" << "List.txt";
-    QTest::newRow("non-ASCII name") << QString::fromUtf8("Schriftenübersicht") << QString::fromUtf8("Schriftenübersicht.txt");
+    QTest::newRow("no extension") << "List"
+                                  << "List.txt";
+    QTest::newRow("with extension") << "List.txt"
+                                    << "List.txt";
+    QTest::newRow("non-ASCII name") << QString::fromUtf8("Schriftenübersicht")
+                                    << QString::fromUtf8("Schriftenübersicht.txt");
 }
 
 void TestExport::defaultSuffix()
@@ -244,7 +246,8 @@ void TestExport::nextRunOffersTheLastConfirmedName()
 {
     auto form = orvane::test::makeSteadyForm();
     QTemporaryDir dir;
-    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, dir.filePath(QStringLiteral("Mine"))); }));
+    QVERIFY(runSaveDialog(
+        *form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, dir.filePath(QStringLiteral("Mine"))); }));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Mine.txt"))));
 
     // A name typed and then cancelled is not remembered.
@@ -299,7 +302,9 @@ void TestExport::fileModes()
     ::umask(oldMask);
 
     // Like any newly created file, not the private mode of a temporary one.
-    struct stat info {};
+    struct stat info
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 07777), 0644);
     QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
@@ -312,9 +317,14 @@ void TestExport::creationFailures_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("fullPath");
     QTest::addColumn<QString>("description");
-    QTest::newRow("missing folder") << "missing/Fonts.txt" << "missing/Fonts.txt" << "No such file or directory";
-    QTest::newRow("name of a folder") << "folder" << "folder" << "Is a directory";
-    QTest::newRow("relative path is reported in full") << "./missing/../missing/x.txt" << "missing/x.txt"
+    QTest::newRow("missing folder") << "missing/Fonts.txt"
+                                    << "missing/Fonts.txt"
+                                    << "No such file or directory";
+    QTest::newRow("name of a folder") << "folder"
+                                      << "folder"
+                                      << "Is a directory";
+    QTest::newRow("relative path is reported in full") << "./missing/../missing/x.txt"
+                                                       << "missing/x.txt"
                                                        << "No such file or directory";
 }
 
@@ -362,10 +372,11 @@ void TestExport::refusedSaveShowsTheErrorAndCarriesOn()
         child.setProcessEnvironment(nobody->environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(nobody->command.constFirst(),
-                    nobody->command.mid(1) + QStringList{QCoreApplication::applicationFilePath(),
-                                                         QStringLiteral("-maxwarnings"), QStringLiteral("0"),
-                                                         QStringLiteral("refusedSaveShowsTheErrorAndCarriesOn:") +
-                                                             QString::fromUtf8(QTest::currentDataTag())});
+                    nobody->command.mid(1)
+                        + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
+                                      QStringLiteral("0"),
+                                      QStringLiteral("refusedSaveShowsTheErrorAndCarriesOn:")
+                                          + QString::fromUtf8(QTest::currentDataTag())});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());

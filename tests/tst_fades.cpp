@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -31,9 +32,9 @@ QTimer *animation(TForm1 &form, int n)
 
 void tick(TForm1 &form, int n)
 {
-    static const Handler handlers[] = {&TForm1::tmr2Timer, &TForm1::tmr3Timer, &TForm1::tmr4Timer,
-                                       &TForm1::tmr5Timer, &TForm1::tmr6Timer};
-    (form.*handlers[n - 2])();
+    static const Handler handlers[] = {&TForm1::tmr2Timer, &TForm1::tmr3Timer, &TForm1::tmr4Timer, &TForm1::tmr5Timer,
+                                       &TForm1::tmr6Timer};
+    std::invoke(handlers[n - 2], form);
 }
 
 // The numbers (2..6) of the animations that run, e.g. "46".
@@ -456,7 +457,7 @@ void TestFades::newcomerTicksBeforeTheRunningAnimation()
     falls(*form, runs);
     const quint8 before = form->alphaBlendValue();
 
-    ((*form).*starters[starter].handler)();
+    std::invoke(starters[starter].handler, *form);
     QString both = QString::number(runs) + QString::number(winner);
     std::sort(both.begin(), both.end());
     QCOMPARE(running(*form), both);
@@ -496,10 +497,12 @@ void TestFades::dialogOpenedDuringFadeInDimsAndQuickCloseBrightens()
     bool stillDimming = false;
     orvane::test::whenModal([&](QWidget *modal) {
         atOpening = form.alphaBlendValue();
-        const bool dimmed = QTest::qWaitFor([&] {
-            lowest = qMin(lowest, int(form.alphaBlendValue()));
-            return lowest <= atOpening - 10;
-        }, 5000);
+        const bool dimmed = QTest::qWaitFor(
+            [&] {
+                lowest = qMin(lowest, int(form.alphaBlendValue()));
+                return lowest <= atOpening - 10;
+            },
+            5000);
         stillDimming = dimmed && form.tmr3->isActive() && form.alphaBlendValue() > 80;
         modal->close();
     });

@@ -15,9 +15,7 @@
 
 using namespace orvane;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // A font installed while the program runs, end to end: the folder watch,
 // fontconfig, the catalogue, Qt's own font list and the window's Refresh.
@@ -78,9 +76,9 @@ void TestFontChange::installedFontAppearsAfterRefresh()
     form->edt4->setText(QStringLiteral("kilo fresh"));
     form->btn6->click();
     QCOMPARE(form->lst1->currentRow(), after.indexOf(family));
-    QCOMPARE(form->lbl3->caption(), QStringLiteral("Selected Font : Kilo Fresh  |  Index : %1/%2")
-                                        .arg(after.indexOf(family) + 1)
-                                        .arg(total + 1));
+    QCOMPARE(
+        form->lbl3->caption(),
+        QStringLiteral("Selected Font : Kilo Fresh  |  Index : %1/%2").arg(after.indexOf(family) + 1).arg(total + 1));
     QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
     QCOMPARE(QFontInfo(form->lbl11->font()).family(), family);
     QCOMPARE(QFontInfo(form->lst2->font()).family(), family);

@@ -550,9 +550,11 @@ void TestFontListFile::fullDiskFailsBeforeTheFileIsTouched()
     QVERIFY(dir.isValid());
     const QString disk = dir.filePath(QStringLiteral("disk"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("disk")));
-    if (::geteuid() != 0 ||
-        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=1m"), QStringLiteral("tmpfs"), disk}) != 0)
+    if (::geteuid() != 0
+        || QProcess::execute(QStringLiteral("mount"),
+                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                              QStringLiteral("size=1m"), QStringLiteral("tmpfs"), disk})
+               != 0)
         QSKIP("only root can mount a small file system to fill");
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
 

@@ -181,12 +181,8 @@ void TestGlyphTools::backKeepsTheGlyphWhite()
     QVERIFY(face != QColor(Qt::white));
     QCOMPARE(form->scrlbx2->color(), face);
 
-    const auto surroundings = [this] {
-        return form->scrlbx2->viewport()->grab().toImage().pixelColor(2, 2);
-    };
-    const auto glyphCorner = [this] {
-        return form->lbl11->grab().toImage().pixelColor(0, 0);
-    };
+    const auto surroundings = [this] { return form->scrlbx2->viewport()->grab().toImage().pixelColor(2, 2); };
+    const auto glyphCorner = [this] { return form->lbl11->grab().toImage().pixelColor(0, 0); };
     QCOMPARE(surroundings(), face);
     QCOMPARE(glyphCorner(), QColor(Qt::white));
 

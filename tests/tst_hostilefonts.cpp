@@ -16,17 +16,17 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QHelpEvent>
-#include <QMessageBox>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <memory>
@@ -347,13 +347,14 @@ void TestHostileFonts::markupInMessageBoxesIsShownAsText()
         modal->close();
     });
     if (qtsOwnBox)
-        QMessageBox::warning(nullptr, QStringLiteral("Save Fonts List..."), message,
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QMessageBox::warning(nullptr, QStringLiteral("Save Fonts List..."), message, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No);
     else
         showDefaultErrorBox(message);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(text.contains(QStringLiteral("<b>Bold</b><img src=")));
-    QVERIFY2(size.width() < 4000 && size.height() < 4000, qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    QVERIFY2(size.width() < 4000 && size.height() < 4000,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
 ORVANE_TEST_MAIN_BODY(orvane::Application, TestHostileFonts)

@@ -68,11 +68,16 @@ void TestLayoutFont::captionsStayClearOfTheirNeighbours_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("neighbour");
-    QTest::newRow("sample size") << "lbl6" << "trckbr1";
-    QTest::newRow("sample text") << "lbl8" << "edt2";
-    QTest::newRow("index") << "lbl9" << "edt3";
-    QTest::newRow("font") << "lbl10" << "edt4";
-    QTest::newRow("total") << "lbl2" << "lbl3";
+    QTest::newRow("sample size") << "lbl6"
+                                 << "trckbr1";
+    QTest::newRow("sample text") << "lbl8"
+                                 << "edt2";
+    QTest::newRow("index") << "lbl9"
+                           << "edt3";
+    QTest::newRow("font") << "lbl10"
+                          << "edt4";
+    QTest::newRow("total") << "lbl2"
+                           << "lbl3";
 }
 
 void TestLayoutFont::captionsStayClearOfTheirNeighbours()

@@ -23,10 +23,12 @@ namespace {
 
 // Sorted as the program sorts them: case-insensitively, "Default" among them.
 const QStringList poolCatalogue = {
-    QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),        QStringLiteral("Bitstream Fixture"),
-    QStringLiteral("courier fixture"),   QStringLiteral("Default"),      QStringLiteral("Delta Sans"),
-    QStringLiteral("Echo Serif"),        QStringLiteral("Foxtrot Mono"), QStringLiteral("Golf Display"),
-    QStringLiteral("Trebuchet MS"),      QString::fromUtf8("Zürich Grotesk"),
+    QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),
+    QStringLiteral("Bitstream Fixture"), QStringLiteral("courier fixture"),
+    QStringLiteral("Default"),           QStringLiteral("Delta Sans"),
+    QStringLiteral("Echo Serif"),        QStringLiteral("Foxtrot Mono"),
+    QStringLiteral("Golf Display"),      QStringLiteral("Trebuchet MS"),
+    QString::fromUtf8("Zürich Grotesk"),
 };
 
 QString familyOf(const QWidget *widget)
@@ -70,12 +72,11 @@ struct Look
         , italic(widget->font().italic())
         , underline(widget->font().underline())
         , colour(widget->palette().color(QPalette::WindowText))
-    {
-    }
+    {}
     bool operator==(const Look &other) const
     {
         return pointSize == other.pointSize && bold == other.bold && italic == other.italic
-            && underline == other.underline && colour == other.colour;
+               && underline == other.underline && colour == other.colour;
     }
 };
 
@@ -213,7 +214,8 @@ void TestMainWindow::facesAreReallyDrawn()
     for (int i = 0; i < labels.size(); ++i) {
         const int wide = labels.at(i)->width();
         QVERIFY2(wide > narrow.at(i) * 1.4,
-                 qPrintable(QStringLiteral("%1: %2 against %3").arg(labels.at(i)->objectName()).arg(wide).arg(narrow.at(i))));
+                 qPrintable(
+                     QStringLiteral("%1: %2 against %3").arg(labels.at(i)->objectName()).arg(wide).arg(narrow.at(i))));
     }
     QCOMPARE(form->pnl1->width(), form->lbl7->width() + 100);
 }

@@ -35,8 +35,7 @@ quint64 meminfoTotalBytes()
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QRegularExpression total(QStringLiteral("^MemTotal:\\s+(\\d+) kB$"),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression total(QStringLiteral("^MemTotal:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption);
     return total.match(QString::fromLatin1(file.readAll())).captured(1).toULongLong() * 1024;
 }
 
@@ -67,37 +66,33 @@ void TestMemoryStatus::parse_data()
     QTest::addColumn<quint64>("availVirtual");
 
     const quint64 gib = quint64(1) << 30;
-    QTest::newRow("limit set") << meminfo << selfStatus << 4 * gib << 16318432ull * 1024
-                               << 8159216ull * 1024 << 4 * gib << 4 * gib - 262144ull * 1024;
-    QTest::newRow("limit zero counts as none")
-        << meminfo << selfStatus << quint64(0) << 16318432ull * 1024 << 8159216ull * 1024
-        << userSpace() << userSpace() - 262144ull * 1024;
+    QTest::newRow("limit set") << meminfo << selfStatus << 4 * gib << 16318432ull * 1024 << 8159216ull * 1024 << 4 * gib
+                               << 4 * gib - 262144ull * 1024;
+    QTest::newRow("limit zero counts as none") << meminfo << selfStatus << quint64(0) << 16318432ull * 1024
+                                               << 8159216ull * 1024 << userSpace() << userSpace() - 262144ull * 1024;
     QTest::newRow("mapped past the limit clamps at zero")
-        << meminfo << selfStatus << quint64(128) * 1024 * 1024 << 16318432ull * 1024
-        << 8159216ull * 1024 << quint64(128) * 1024 * 1024 << quint64(0);
+        << meminfo << selfStatus << quint64(128) * 1024 * 1024 << 16318432ull * 1024 << 8159216ull * 1024
+        << quint64(128) * 1024 * 1024 << quint64(0);
     QTest::newRow("limit above the address space")
-        << meminfo << selfStatus << ~quint64(0) - 1 << 16318432ull * 1024 << 8159216ull * 1024
-        << userSpace() << userSpace() - 262144ull * 1024;
-    QTest::newRow("empty texts") << QByteArray() << QByteArray() << 2 * gib << quint64(0)
-                                 << quint64(0) << 2 * gib << 2 * gib;
-    QTest::newRow("no trailing newline")
-        << QByteArray("MemTotal: 1024 kB\nMemAvailable: 512 kB") << QByteArray("VmSize: 1 kB")
-        << 2 * gib << quint64(1024 * 1024) << quint64(512 * 1024) << 2 * gib << 2 * gib - 1024;
-    QTest::newRow("junk and look-alike keys")
-        << QByteArray("garbage\n\n\x01\xff\nXMemTotal: 5 kB\nMemTotalHuge: 6 kB\n"
-                      "MemTotal: 7 kB\nMemAvailable:\n")
-        << QByteArray("VmSizeX: 9 kB\nVmSize: lots\n") << 2 * gib << quint64(7 * 1024)
-        << quint64(0) << 2 * gib << 2 * gib;
+        << meminfo << selfStatus << ~quint64(0) - 1 << 16318432ull * 1024 << 8159216ull * 1024 << userSpace()
+        << userSpace() - 262144ull * 1024;
+    QTest::newRow("empty texts") << QByteArray() << QByteArray() << 2 * gib << quint64(0) << quint64(0) << 2 * gib
+                                 << 2 * gib;
+    QTest::newRow("no trailing newline") << QByteArray("MemTotal: 1024 kB\nMemAvailable: 512 kB")
+                                         << QByteArray("VmSize: 1 kB") << 2 * gib << quint64(1024 * 1024)
+                                         << quint64(512 * 1024) << 2 * gib << 2 * gib - 1024;
+    QTest::newRow("junk and look-alike keys") << QByteArray("garbage\n\n\x01\xff\nXMemTotal: 5 kB\nMemTotalHuge: 6 kB\n"
+                                                            "MemTotal: 7 kB\nMemAvailable:\n")
+                                              << QByteArray("VmSizeX: 9 kB\nVmSize: lots\n") << 2 * gib
+                                              << quint64(7 * 1024) << quint64(0) << 2 * gib << 2 * gib;
     const quint64 page = quint64(::sysconf(_SC_PAGESIZE));
     QTest::newRow("statm gives the size in pages")
-        << meminfo << QByteArray("65536 1200 800 10 0 3000 0\n") << 4 * gib << 16318432ull * 1024
-        << 8159216ull * 1024 << 4 * gib << 4 * gib - 65536 * page;
-    QTest::newRow("statm with junk after the size")
-        << meminfo << QByteArray("65536kB 1200\n") << 4 * gib << 16318432ull * 1024 << 8159216ull * 1024
-        << 4 * gib << 4 * gib;
-    QTest::newRow("statm size that would wrap")
-        << meminfo << QByteArray("99999999999999999999 1\n") << 4 * gib << 16318432ull * 1024
-        << 8159216ull * 1024 << 4 * gib << 4 * gib;
+        << meminfo << QByteArray("65536 1200 800 10 0 3000 0\n") << 4 * gib << 16318432ull * 1024 << 8159216ull * 1024
+        << 4 * gib << 4 * gib - 65536 * page;
+    QTest::newRow("statm with junk after the size") << meminfo << QByteArray("65536kB 1200\n") << 4 * gib
+                                                    << 16318432ull * 1024 << 8159216ull * 1024 << 4 * gib << 4 * gib;
+    QTest::newRow("statm size that would wrap") << meminfo << QByteArray("99999999999999999999 1\n") << 4 * gib
+                                                << 16318432ull * 1024 << 8159216ull * 1024 << 4 * gib << 4 * gib;
     // Would wrap a 64-bit byte count: treated as unreadable, not as a tiny number.
     QTest::newRow("absurd size") << QByteArray("MemTotal: 99999999999999999999 kB\n"
                                                "MemAvailable: 18014398509481984 kB\n")
@@ -143,9 +138,8 @@ void TestMemoryStatus::userAddressSpace()
     }
     const quint64 space = userSpace();
     QVERIFY2(highestEnd <= space && highestEnd > space / 2,
-             qPrintable(QStringLiteral("highest mapping ends at %1, user space %2")
-                            .arg(highestEnd, 0, 16)
-                            .arg(space, 0, 16)));
+             qPrintable(
+                 QStringLiteral("highest mapping ends at %1, user space %2").arg(highestEnd, 0, 16).arg(space, 0, 16)));
 }
 
 void TestMemoryStatus::lines_data()

@@ -105,13 +105,20 @@ void TestNavigation::goToFont_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("found"); // empty: nothing changes
 
-    QTest::newRow("lower case") << "arial" << "Arial";
-    QTest::newRow("upper case") << "ARIAL" << "Arial";
-    QTest::newRow("last letter missing") << "Aria" << "";
-    QTest::newRow("trailing blank") << "Arial " << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("default") << "DEFAULT" << "Default";
-    QTest::newRow("at sign") << "@vertical fixture" << "@Vertical Fixture";
+    QTest::newRow("lower case") << "arial"
+                                << "Arial";
+    QTest::newRow("upper case") << "ARIAL"
+                                << "Arial";
+    QTest::newRow("last letter missing") << "Aria"
+                                         << "";
+    QTest::newRow("trailing blank") << "Arial "
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("default") << "DEFAULT"
+                             << "Default";
+    QTest::newRow("at sign") << "@vertical fixture"
+                             << "@Vertical Fixture";
     QTest::newRow("non-ASCII") << QString::fromUtf8("zürich grotesk") << QString::fromUtf8("Zürich Grotesk");
 }
 

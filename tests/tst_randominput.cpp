@@ -26,13 +26,16 @@ constexpr quint32 seed = 0x0e5a11ce;
 // Pieces that sit near the edges of the reading: signs, hexadecimal marks,
 // the limits of 32 bits, digits from other scripts, spaces other than U+0020.
 const QStringList numberPieces = {
-    QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("$"),
-    QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("0x"), QStringLiteral("0X"), QStringLiteral("0"),
-    QStringLiteral("00000000000"), QStringLiteral("2147483647"), QStringLiteral("2147483648"),
-    QStringLiteral("7fffffff"), QStringLiteral("80000000"), QStringLiteral("FFFFFFFF"), QStringLiteral("1"),
-    QStringLiteral("9"), QStringLiteral("a"), QStringLiteral("F"), QStringLiteral("g"), QStringLiteral("\t"),
-    QStringLiteral("\u00a0"), QStringLiteral("\u0663"), QStringLiteral("\uff11"), QString(QChar(u'\0')),
-    QString(QChar(0xd800)), QStringLiteral("e"), QStringLiteral("."), QStringLiteral(","),
+    QStringLiteral(" "),          QStringLiteral("  "),          QStringLiteral("-"),
+    QStringLiteral("+"),          QStringLiteral("$"),           QStringLiteral("x"),
+    QStringLiteral("X"),          QStringLiteral("0x"),          QStringLiteral("0X"),
+    QStringLiteral("0"),          QStringLiteral("00000000000"), QStringLiteral("2147483647"),
+    QStringLiteral("2147483648"), QStringLiteral("7fffffff"),    QStringLiteral("80000000"),
+    QStringLiteral("FFFFFFFF"),   QStringLiteral("1"),           QStringLiteral("9"),
+    QStringLiteral("a"),          QStringLiteral("F"),           QStringLiteral("g"),
+    QStringLiteral("\t"),         QStringLiteral("\u00a0"),      QStringLiteral("\u0663"),
+    QStringLiteral("\uff11"),     QString(QChar(u'\0')),         QString(QChar(0xd800)),
+    QStringLiteral("e"),          QStringLiteral("."),           QStringLiteral(","),
 };
 
 QString randomNumberText(QRandomGenerator &random)
@@ -53,13 +56,32 @@ QString randomNumberText(QRandomGenerator &random)
 // empty name: fontconfigFamilies() drops those, and Qt's collator orders ""
 // differently in compare() and in sort keys.
 const QStringList namePieces = {
-    QStringLiteral("arial"), QStringLiteral("Arial"), QStringLiteral("ARIAL"), QStringLiteral("Default"),
-    QStringLiteral("default"), QStringLiteral("Z\u00fcrich"), QStringLiteral("Zu\u0308rich"),
-    QStringLiteral("zurich"), QStringLiteral("@Vertical"), QStringLiteral("@vertical"), QStringLiteral(" "),
-    QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("\t"),
-    QStringLiteral("\r\n"), QStringLiteral("\u05e9\u05dc"), QStringLiteral("\u0627\u0644"), QStringLiteral("e\u0301"),
-    QStringLiteral("\u00e9"), QStringLiteral("E"), QStringLiteral("\u00df"), QStringLiteral("ss"),
-    QStringLiteral("\u4e2d"), QStringLiteral("\x02"),
+    QStringLiteral("arial"),
+    QStringLiteral("Arial"),
+    QStringLiteral("ARIAL"),
+    QStringLiteral("Default"),
+    QStringLiteral("default"),
+    QStringLiteral("Z\u00fcrich"),
+    QStringLiteral("Zu\u0308rich"),
+    QStringLiteral("zurich"),
+    QStringLiteral("@Vertical"),
+    QStringLiteral("@vertical"),
+    QStringLiteral(" "),
+    QStringLiteral("-"),
+    QStringLiteral("1"),
+    QStringLiteral("10"),
+    QStringLiteral("9"),
+    QStringLiteral("\t"),
+    QStringLiteral("\r\n"),
+    QStringLiteral("\u05e9\u05dc"),
+    QStringLiteral("\u0627\u0644"),
+    QStringLiteral("e\u0301"),
+    QStringLiteral("\u00e9"),
+    QStringLiteral("E"),
+    QStringLiteral("\u00df"),
+    QStringLiteral("ss"),
+    QStringLiteral("\u4e2d"),
+    QStringLiteral("\x02"),
 };
 
 QStringList randomReportedNames(QRandomGenerator &random)
@@ -167,8 +189,10 @@ void TestRandomInput::positionBoxTakesAnyText()
         const qint64 wanted = qint64(reference::strToInt(text).value_or(1)) - 1;
         const bool moves = text != QLatin1String("0") && wanted >= 0 && wanted < count;
         const int expected = moves ? int(wanted) : before;
-        QVERIFY2(form->lst1->currentRow() == expected,
-                 qPrintable(QStringLiteral("\"%1\": row %2, expected %3").arg(text).arg(form->lst1->currentRow()).arg(expected)));
+        QVERIFY2(
+            form->lst1->currentRow() == expected,
+            qPrintable(
+                QStringLiteral("\"%1\": row %2, expected %3").arg(text).arg(form->lst1->currentRow()).arg(expected)));
         if (moves)
             QCOMPARE(form->edt4->text(), form->lst1->item(expected)->text());
     }

@@ -317,8 +317,8 @@ void TestSamplePanel::nothingTicksOnceTheWindowsAreSteady()
         timers += about.findChildren<QTimer *>();
         for (const QTimer *timer : std::as_const(timers)) {
             if (timer->isActive())
-                names.append((timer->parent() == &about ? QLatin1String("about.") : QLatin1String("form.")) +
-                             timer->objectName() + QLatin1Char(' ') + QString::number(timer->interval()));
+                names.append((timer->parent() == &about ? QLatin1String("about.") : QLatin1String("form."))
+                             + timer->objectName() + QLatin1Char(' ') + QString::number(timer->interval()));
         }
         return names;
     };
@@ -637,8 +637,8 @@ void TestSamplePanel::dragFollowsTheScrollRange()
 
     // Nothing limits the drag, not even the top-left corner.
     QTest::mousePress(form->pnl1, Qt::LeftButton, {}, grab);
-    QMouseEvent back(QEvent::MouseMove, QPointF(grab - QPoint(400, 400)), form->pnl1->mapToGlobal(grab - QPoint(400, 400)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent back(QEvent::MouseMove, QPointF(grab - QPoint(400, 400)),
+                     form->pnl1->mapToGlobal(grab - QPoint(400, 400)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form->pnl1, &back);
     QTest::mouseRelease(form->pnl1, Qt::LeftButton, {}, grab);
     QCOMPARE(form->pnl1->pos(), QPoint(8 - 100, 3 - 200));
@@ -650,8 +650,8 @@ void TestSamplePanel::pressOnASampleDoesNotDrag()
     const QPoint start = form->pnl1->pos();
     const QPoint onLabel = form->lbl7->rect().center();
     QTest::mousePress(form->lbl7, Qt::LeftButton, {}, onLabel);
-    QMouseEvent move(QEvent::MouseMove, QPointF(onLabel + QPoint(20, 0)), form->lbl7->mapToGlobal(onLabel + QPoint(20, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onLabel + QPoint(20, 0)),
+                     form->lbl7->mapToGlobal(onLabel + QPoint(20, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form->lbl7, &move);
     QTest::mouseRelease(form->lbl7, Qt::LeftButton, {}, onLabel + QPoint(20, 0));
     // A move over the panel afterwards must not find a drag going on either.
@@ -743,10 +743,12 @@ void TestSamplePanel::panelMenuRollsOutFromBottomToTop()
         QCoreApplication::sendEvent(form->pnl1, &menuEvent);
         QVERIFY(menu->isVisible());
         record();
-        QVERIFY(QTest::qWaitFor([&] {
-            record();
-            return menu->mask().isEmpty();
-        }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                record();
+                return menu->mask().isEmpty();
+            },
+            2000));
         // From a sliver at the bottom edge up to the whole menu.
         QVERIFY2(tops.size() >= 4, qPrintable(QString::number(tops.size())));
         QVERIFY(tops.first() >= menu->height() - 2);

@@ -132,20 +132,33 @@ void TestTextFormats::longTimeFormat_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("format");
 
-    QTest::newRow("en_US") << "en_US" << "h:mm:ss AP";
-    QTest::newRow("de_DE") << "de_DE" << "HH:mm:ss";
+    QTest::newRow("en_US") << "en_US"
+                           << "h:mm:ss AP";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "HH:mm:ss";
     // Qt's own long formats: "AP h시 m분 s초 t", "Bh:mm:ss [t]", "H นาฬิกา mm นาที ss วินาที t".
-    QTest::newRow("ko_KR designator first") << "ko_KR" << "AP h:mm:ss";
-    QTest::newRow("zh_TW day period first") << "zh_TW" << "AP h:mm:ss";
-    QTest::newRow("th_TH words between fields") << "th_TH" << "H:mm:ss";
-    QTest::newRow("zh_CN zone first") << "zh_CN" << "HH:mm:ss";
-    QTest::newRow("fi_FI dot separator") << "fi_FI" << "H.mm.ss";
-    QTest::newRow("fr_CH mixed separators") << "fr_CH" << "HH:mm:ss";
-    QTest::newRow("fr_CA words only") << "fr_CA" << "HH:mm:ss";
-    QTest::newRow("kn_IN 12h leading zero") << "kn_IN" << "hh:mm:ss AP";
-    QTest::newRow("bg_BG suffix word") << "bg_BG" << "H:mm:ss";
-    QTest::newRow("sq_AL comma before zone") << "sq_AL" << "h:mm:ss AP";
-    QTest::newRow("C") << "C" << "HH:mm:ss";
+    QTest::newRow("ko_KR designator first") << "ko_KR"
+                                            << "AP h:mm:ss";
+    QTest::newRow("zh_TW day period first") << "zh_TW"
+                                            << "AP h:mm:ss";
+    QTest::newRow("th_TH words between fields") << "th_TH"
+                                                << "H:mm:ss";
+    QTest::newRow("zh_CN zone first") << "zh_CN"
+                                      << "HH:mm:ss";
+    QTest::newRow("fi_FI dot separator") << "fi_FI"
+                                         << "H.mm.ss";
+    QTest::newRow("fr_CH mixed separators") << "fr_CH"
+                                            << "HH:mm:ss";
+    QTest::newRow("fr_CA words only") << "fr_CA"
+                                      << "HH:mm:ss";
+    QTest::newRow("kn_IN 12h leading zero") << "kn_IN"
+                                            << "hh:mm:ss AP";
+    QTest::newRow("bg_BG suffix word") << "bg_BG"
+                                       << "H:mm:ss";
+    QTest::newRow("sq_AL comma before zone") << "sq_AL"
+                                             << "h:mm:ss AP";
+    QTest::newRow("C") << "C"
+                       << "HH:mm:ss";
 }
 
 void TestTextFormats::longTimeFormat()
@@ -191,15 +204,23 @@ void TestTextFormats::errorBoxStop_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("letter") << "abc" << "abc.";
-    QTest::newRow("closing parenthesis") << "x)" << "x)";
-    QTest::newRow("full stop") << "done." << "done.";
-    QTest::newRow("quote sorts before") << "say \"hi\"" << "say \"hi\"";
-    QTest::newRow("digit sorts after") << "code 5" << "code 5.";
-    QTest::newRow("slash sorts after") << "a/" << "a/.";
-    QTest::newRow("trailing space") << "abc " << "abc ";
+    QTest::newRow("letter") << "abc"
+                            << "abc.";
+    QTest::newRow("closing parenthesis") << "x)"
+                                         << "x)";
+    QTest::newRow("full stop") << "done."
+                               << "done.";
+    QTest::newRow("quote sorts before") << "say \"hi\""
+                                        << "say \"hi\"";
+    QTest::newRow("digit sorts after") << "code 5"
+                                       << "code 5.";
+    QTest::newRow("slash sorts after") << "a/"
+                                       << "a/.";
+    QTest::newRow("trailing space") << "abc "
+                                    << "abc ";
     QTest::newRow("non-ascii letter") << QString::fromUtf8("Fehler ä") << QString::fromUtf8("Fehler ä.");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestTextFormats::errorBoxStop()
@@ -222,7 +243,9 @@ void TestTextFormats::createMessage_data()
     QTest::newRow("stop and line break") << path << "Access is denied.\r\n" << prefix + "Access is denied";
     QTest::newRow("mixed tail") << path << "No space left . \n. " << prefix + "No space left";
     QTest::newRow("inner stops kept") << path << "Bad file. Try again." << prefix + "Bad file. Try again";
-    QTest::newRow("percent in path") << "/tmp/%1 %2.txt" << "Denied" << "Cannot create file \"/tmp/%1 %2.txt\". Denied";
+    QTest::newRow("percent in path") << "/tmp/%1 %2.txt"
+                                     << "Denied"
+                                     << "Cannot create file \"/tmp/%1 %2.txt\". Denied";
 }
 
 void TestTextFormats::createMessage()

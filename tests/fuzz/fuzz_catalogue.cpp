@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList built = orvane::FontCatalogue::build(reported, collator());
     const QStringList expected = orvane::reference::catalogue(reported, collator());
     if (built != expected) {
-        std::fprintf(stderr, "built    %s\nexpected %s\n", built.join(u'|').toUtf8().toPercentEncoding(" |").constData(),
+        std::fprintf(stderr, "built    %s\nexpected %s\n",
+                     built.join(u'|').toUtf8().toPercentEncoding(" |").constData(),
                      expected.join(u'|').toUtf8().toPercentEncoding(" |").constData());
         std::abort();
     }
