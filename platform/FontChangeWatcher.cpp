@@ -4,7 +4,6 @@
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
 
-
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

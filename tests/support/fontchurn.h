@@ -34,7 +34,6 @@ inline qint64 residentKiB()
     return -1;
 }
 
-
 class FontChurn
 {
 public:
