@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One entry point for a fresh Debian 12 machine: installs what is missing,
 # configures and builds, then either starts the program or runs every test.
 #   ./build.sh run     build and start Orvane Font Browser

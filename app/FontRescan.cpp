@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvane-font-rescan: brings fontconfig's caches up to date, in a process of
 // its own, for the font browser.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AccessibleWindows.h"
 #include "Application.h"
 #include "DisplayChoice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for start-up with many fonts: the least a Qt program can do
 // to show every installed family, a QListWidget filled from
 // QFontDatabase::families() in a window. bench/run-benchmarks.sh times it to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for the idle figures: an empty Qt window doing nothing, so
 // the program's idle cost can be read against what any idle Qt window costs
 // on the same X server in the same run.

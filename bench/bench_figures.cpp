@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every in-process figure of the performance goals, each next to the floor it
 // is judged against, measured in one process over the installed fonts:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts changing under the running window for minutes: the real watcher, the
 // real window, Refresh pressed and the selection moving, while fonts are
 // rewritten in place, cut short, added and removed and a named pipe comes and

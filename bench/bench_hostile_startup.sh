@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Start-up with and without broken fonts installed: the fixture pool alone,
 # then the pool plus the files of tests/fixtures/make_hostile_fonts.py (empty,
 # cut short, noise, odd names, a glyph of thousands of contours). Prints the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Idle cost of the program under Xvfb + openbox, against an idle bare Qt
 # window measured over the same seconds: how often it wakes up, and how much
 # CPU it uses. Goals: at most 3 wake-ups a second (the clock's one, plus the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selecting fonts one after another with Next: the whole update, from the
 // click to the repainted samples, glyph and character list. Prints the
 // median and the 99th percentile over the clicks.

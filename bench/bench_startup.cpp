@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up in process: the application object, the main window built and
 // filled, shown, and the first paint done. Prints milliseconds per phase.
 #include "Application.h"

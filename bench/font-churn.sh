@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Fonts changing under the running window for a long time (see
 # bench_fontchurn.cpp): prints memory, rescans and the longest stall of the
 # event loop every 30 s and at the end. A crash shows as the exit status.

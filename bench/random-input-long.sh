@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The random-input run of tests/x11/x11_randominput.sh for ten minutes.
 #
 #   bash bench/random-input-long.sh [BUILD_DIR] [SECONDS] [SEED]

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Every performance figure of the program, next to the floor it is judged
 # against, for two font sets: the machine's own fonts, and the machine's fonts
 # plus generated families (10,000 unless told otherwise). Benchmarks print;

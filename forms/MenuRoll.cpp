@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MenuRoll.h"
 
 #include <QEvent>

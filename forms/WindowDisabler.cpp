@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WindowDisabler.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DisplayChoice.h"
 
 #include <QtGlobal>

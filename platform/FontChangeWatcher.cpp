@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontChangeWatcher.h"
 
 #include "FontCatalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontconfigSetup.h"
 
 #include "MappedFontGuard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Opacity.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TextFormats.h"
 
 #include <QList>

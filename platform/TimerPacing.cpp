@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimerPacing.h"
 
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimerRivalry.h"
 
 #include <QCoreApplication>

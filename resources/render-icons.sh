@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Regenerates the raster artwork from the SVG sources in this folder.
 # Run after editing any of the SVGs; the outputs are committed so the
 # build never needs librsvg or ImageMagick.

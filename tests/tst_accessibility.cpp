@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AccessibleWindows.h"
 #include "FontResolver.h"
 #include "Unit1.h"

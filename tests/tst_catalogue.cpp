@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "testsupport.h"

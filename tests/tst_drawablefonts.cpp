@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontCatalogue.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"

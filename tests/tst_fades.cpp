@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontResolver.h"
 #include "Opacity.h"
 #include "ProcessEnd.h"

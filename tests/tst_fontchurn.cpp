@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts changing under the running window: rewritten in place and cut short,
 // added and removed, a named pipe among them, while Refresh is pressed and the
 // selection moves. The program must stay alive and responsive, and its memory

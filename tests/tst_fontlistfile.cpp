@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontListFile.h"
 
 #include "testsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken and awkward font files among the installed ones: empty, cut short,
 // noise under a font extension, a 500-character family name, names with line
 // breaks, tabs, right-to-left text and combining marks, and a glyph of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded random input, from a fixed seed so that a failure comes back on the
 // next run: the integer reading, the catalogue build and the position box of
 // the main window, each held against the plain versions in fuzz/reference.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SafeIconProvider.h"
 #include "Unit1.h"
 #include "steadyform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AutoLabel.h"
 #include "FontResolver.h"
 #include "ScrollBox.h"

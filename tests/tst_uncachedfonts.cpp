@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine where fontconfig can write no cache (a read-only home, an account
 // without one): the rescan program then hands its fonts over itself, and the
 // program still starts with every font and sees fonts installed later.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes platform/RefreshFont.h: the smallest font Qt accepts, as C++ bytes.
 
 Qt re-reads its font list only after an application font is added or removed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer: the catalogue's de-duplication and sort against the plain
 // reference. The input is split at NUL bytes into UTF-8 names, so the fuzzer
 // can find case variants, accents, combining marks and control characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer: the integer reading against the plain reference. The input bytes
 // are taken as UTF-16 code units, so any QString (unpaired surrogates and NULs
 // included) can come up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Plain, slow implementations of the integer reading and the catalogue build,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the desktop integration files and the committed raster artwork.
 # Usage: validate.sh <resources directory>
 # Validator warnings pass; only errors fail. Exits 77 (skipped) when a

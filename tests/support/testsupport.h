@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Shared scaffolding for the QtTest programs: a hermetic font set made of the

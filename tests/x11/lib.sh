@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for tests in a real X server (Xvfb + openbox). Source it from an
 # x11_*.sh script; CTest sets ORVANE_BIN, ORVANE_FIXTURES and ORVANE_TESTS_SRC.
 #

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The About window in a real window manager: moving only, above the main
 # window, the main window dimmed to 80 while it is open, the outer height
 # (title bar included) 275 collapsed and 435 expanded, and back to 275 when

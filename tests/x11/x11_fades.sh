@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The main window's fades as the window manager sees them: the opacity climbs
 # from transparent after start, a close request fades the window out and ends
 # the program with code 1 (also when it comes during the start-up fade), and

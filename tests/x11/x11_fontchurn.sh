@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Fonts changing under the running program: fonts rewritten in place (cp over
 # an existing file) and cut short, fonts added and removed, a named pipe among
 # them, while Refresh is pressed and the selection moves. The program stays

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The harness itself: a server with a window manager, hermetic fonts, finding
 # a window, reading its opacity, a real close request, and a clean stop.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The "Key" box in a real X server: the main window dims to 80/255 while the
 # box is open and comes back opaque once OK dismissed it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The main window in a real X server: its caption, a client area of fixed size
 # 745 x 552 that the window manager may not maximise or resize, and a
 # placement in the middle of the screen.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Started where no display can be reached, the program says so in one line on
 # stderr and ends with code 1 (Qt alone would abort with 134 and advise
 # reinstalling): nothing set at all, an X display that does not answer, a

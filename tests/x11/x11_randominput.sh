@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Random clicks, drags, right-clicks and key presses on the program's own
 # windows, from a fixed seed, with broken fonts installed beside the pool.
 # Every dialog or message box that opens is answered or cancelled. At the end

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The sample panel in a real X server: the colour dialog dims the main window
 # while it is open and the window comes back opaque after it closes; a real
 # mouse drag moves the panel and a click on the empty area puts it back.

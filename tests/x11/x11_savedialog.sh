@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # "Save" with a real window manager: the dialog comes up centred across the
 # screen a third of the way down, the main window dims behind it and comes
 # back afterwards, and a name typed without extension is saved as .txt.

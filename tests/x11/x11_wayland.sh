@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Wayland sessions, in a headless weston of our own. Without an X display the
 # program runs on Wayland: its window maps, nothing is printed per fade step,
 # and the fades still run their steps (the QtTest programs for opacity and
