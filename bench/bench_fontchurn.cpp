@@ -49,23 +49,7 @@ int main(int argc, char *argv[])
     QObject::connect(&watcher, &orvane::FontChangeWatcher::fontsChanged, &watcher, [&] { ++taken; });
     QObject::connect(&watcher, &orvane::FontChangeWatcher::rescanFailed, &watcher, [&] { ++failed; });
 
-    // A pulse every 10 ms, as the window's own poll: the longest gap is the
-    // longest the event loop stood still.
-    QElapsedTimer sinceTick;
-    qint64 longestStall = 0;
-    QTimer pulse;
-    pulse.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&pulse, &QTimer::timeout, &pulse, [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
-    int clicks = 0;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, &user, [&] {
-        if (++clicks % 5 == 0)
-            form->btn2->click();
-        else
-            form->btn3->click();
-        form->lbl11->setFont(QFont(form->lbl11->font().family(), 40 + clicks % 40));
-        form->repaint();
-    });
+    orvane::test::ChurningUser user(form.get());
 
     const qint64 residentStart = orvane::test::residentKiB();
     qint64 residentMax = residentStart;
@@ -76,19 +60,17 @@ int main(int argc, char *argv[])
     QObject::connect(&report, &QTimer::timeout, &report, [&] {
         const qint64 rss = orvane::test::residentKiB();
         residentMax = qMax(residentMax, rss);
-        std::printf("%8lld %10lld %8d %8d %12lld\n", clock.elapsed() / 1000, rss, taken, failed, longestStall);
+        std::printf("%8lld %10lld %8d %8d %12lld\n", clock.elapsed() / 1000, rss, taken, failed, user.longestStallMs());
         std::fflush(stdout);
     });
 
     orvane::test::FontChurn churn(fontDir, 20260611);
     churn.start(installed);
-    sinceTick.start();
-    pulse.start(10);
-    user.start(40);
+    user.start();
     report.start(30000);
     QTimer::singleShot(seconds * 1000, &application, [&] { application.exit(0); });
     application.exec();
-    user.stop();
+    user.stopClicking();
     churn.stop();
 
     // Still, and whole again: the list must come back as it was.
@@ -107,11 +89,11 @@ int main(int argc, char *argv[])
 
     std::printf("seconds %d\n", seconds);
     std::printf("churn_actions %d\n", churn.actions());
-    std::printf("clicks %d\n", clicks);
+    std::printf("clicks %d\n", user.clicks());
     std::printf("rescans_taken %d\n", taken);
     std::printf("rescans_failed %d\n", failed);
     std::printf("cut_short_font_pages %d\n", orvane::mappedFontPagesReplaced());
-    std::printf("longest_stall_ms %lld\n", longestStall);
+    std::printf("longest_stall_ms %lld\n", user.longestStallMs());
     std::printf("rss_start_kib %lld\n", residentStart);
     std::printf("rss_end_kib %lld\n", residentEnd);
     std::printf("rss_max_kib %lld\n", residentMax);

@@ -148,32 +148,13 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     }
     const qint64 residentBefore = orvane::test::residentKiB();
 
-    // The event loop's pulse, and a user pressing Refresh and moving on.
-    QElapsedTimer sinceTick;
-    qint64 longestStall = 0;
-    QTimer pulse;
-    pulse.setTimerType(Qt::PreciseTimer);
-    connect(&pulse, &QTimer::timeout, this, [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
-    int clicks = 0;
-    QTimer user;
-    connect(&user, &QTimer::timeout, this, [&] {
-        if (++clicks % 5 == 0)
-            form->btn2->click();
-        else
-            form->btn3->click();
-        // Draws the samples and the characters in the face whose file may
-        // just be cut short.
-        form->lbl11->setFont(QFont(form->lbl11->font().family(), 40 + clicks % 40));
-        form->repaint();
-    });
+    test::ChurningUser user(form.get());
 
     test::FontChurn churn(test::fixtureFontDir(), 20260611);
     churn.start(installed);
-    sinceTick.start();
-    pulse.start(10);
-    user.start(40);
+    user.start();
     QTest::qWait(4000);
-    user.stop();
+    user.stopClicking();
     churn.stop();
     QVERIFY(churn.actions() > 100);
     QVERIFY2(changed.count() + failed.count() > 0, "the folder was never read again");
@@ -187,7 +168,7 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     changed.clear();
     watcher->rescan();
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
-    pulse.stop();
+    user.stopPulse();
     form->btn2->click();
     QCOMPARE(test::listItems(form->lst1), before);
     QCOMPARE(screenFonts().names(), before);
@@ -195,9 +176,10 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     const qint64 residentAfter = orvane::test::residentKiB();
     qInfo("churn: %d actions, %d rescans taken, %d failed, %d cut-short font pages, %lld ms longest stall, "
           "resident %lld KiB -> %lld KiB",
-          churn.actions(), reread, failedRescans, mappedFontPagesReplaced(), longestStall, residentBefore,
+          churn.actions(), reread, failedRescans, mappedFontPagesReplaced(), user.longestStallMs(), residentBefore,
           residentAfter);
-    QVERIFY2(longestStall < 1000, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longestStall)));
+    QVERIFY2(user.longestStallMs() < 1000,
+             qPrintable(QStringLiteral("the window stalled for %1 ms").arg(user.longestStallMs())));
     if (ORVANE_MEMORY_IS_MEASURABLE)
         QVERIFY2(residentAfter - residentBefore < 30 * 1024,
                  qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(residentAfter - residentBefore)));

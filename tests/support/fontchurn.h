@@ -6,10 +6,15 @@
 // short, fonts added and removed, a named pipe appearing among them. Runs on
 // a thread of its own until stopped. Shared by the churn test and benchmark.
 
+#include "Unit1.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -150,6 +155,50 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<int> m_actions{0};
     std::thread m_thread;
+};
+
+// A user pressing Refresh every fifth time and Next otherwise, every 40 ms,
+// and drawing the samples and the enlarged character in a face whose file
+// may just be cut short; and the event loop's pulse every 10 ms, as the
+// window's own poll: the longest gap between two beats is the longest the
+// window stood still.
+class ChurningUser
+{
+public:
+    explicit ChurningUser(TForm1 *form)
+    {
+        m_pulse.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_pulse, &QTimer::timeout, &m_pulse,
+                         [this] { m_longestStall = qMax(m_longestStall, m_sinceBeat.restart()); });
+        QObject::connect(&m_clicking, &QTimer::timeout, &m_clicking, [this, form] {
+            if (++m_clicks % 5 == 0)
+                form->btn2->click();
+            else
+                form->btn3->click();
+            form->lbl11->setFont(QFont(form->lbl11->font().family(), 40 + m_clicks % 40));
+            form->repaint();
+        });
+    }
+
+    void start()
+    {
+        m_sinceBeat.start();
+        m_pulse.start(10);
+        m_clicking.start(40);
+    }
+    // The pulse goes on: the window must stay responsive once it is still.
+    void stopClicking() { m_clicking.stop(); }
+    void stopPulse() { m_pulse.stop(); }
+
+    int clicks() const { return m_clicks; }
+    qint64 longestStallMs() const { return m_longestStall; }
+
+private:
+    QTimer m_pulse;
+    QTimer m_clicking;
+    QElapsedTimer m_sinceBeat;
+    qint64 m_longestStall = 0;
+    int m_clicks = 0;
 };
 
 } // namespace orvane::test
