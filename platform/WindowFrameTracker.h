@@ -27,11 +27,6 @@ public:
     // come and go.
     void setStandIn(std::function<const QWidget *()> standIn);
 
-    // The window's frame once the window manager has framed it, and the last one
-    // it had while it is hidden; until then the stand-in's. Nothing on the
-    // offscreen platform, whose frames no window manager draws.
-    QMargins margins() const;
-
     // The window's height, title bar and frame included, and the height to hold
     // it at: when the frame turns out taller or shorter than assumed, the client
     // area gives way.
@@ -50,6 +45,10 @@ protected:
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    // The window's frame once the window manager has framed it, and the last one
+    // it had while it is hidden; until then the stand-in's. Nothing on the
+    // offscreen platform, whose frames no window manager draws.
+    QMargins margins() const;
     QMargins ownMargins() const;
     void applyOuterHeight();
     void frameMayHaveChanged();
