@@ -12,12 +12,14 @@
 #include "Opacity.h"
 #include "ProcessEnd.h"
 #include "SafeIconProvider.h"
+#include "ShowHideWatch.h"
 #include "TextFormats.h"
 #include "TimerPacing.h"
 #include "TimerRivalry.h"
 #include "Unit2.h"
 #include "WindowDisabler.h"
 #include "WindowFrame.h"
+#include "WindowFrameTracker.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -27,11 +29,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QShortcutEvent>
 #include <QTime>
 #include <QTimer>
-#include <QWindow>
 
 #include <exception>
 #include <iterator>
@@ -129,7 +129,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(clientWidth, clientHeight);
-    centreOnScreen();
+    (new orvane::WindowFrameTracker(this))->centreOnScreen();
     setAlphaBlendValue(orvane::transparentOpacity);
 
     FormCreate();
@@ -139,6 +139,10 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // A dialog still open is hidden as it goes, after the timers its handlers
+    // start: by then the window handles nothing any more.
+    for (orvane::ShowHideWatch *watch : findChildren<orvane::ShowHideWatch *>())
+        watch->disconnect(this);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -224,7 +228,12 @@ void TForm1::createSaveDialog()
     dlgSave1->setDefaultSuffix(QStringLiteral("txt"));
     dlgSave1->setSizeGripEnabled(true);
     dlgSave1->selectFile(QStringLiteral("Fonts"));
-    dlgSave1->installEventFilter(this);
+    auto *watch = new orvane::ShowHideWatch(dlgSave1);
+    connect(watch, &orvane::ShowHideWatch::shown, this, [this] {
+        orvane::placeDialogThirdDown(dlgSave1, this);
+        dlgSave1Show();
+    });
+    connect(watch, &orvane::ShowHideWatch::hidden, this, &TForm1::dlgSave1Close);
 }
 
 void TForm1::createColourDialogs()
@@ -234,11 +243,15 @@ void TForm1::createColourDialogs()
     dlgColor1 = new QColorDialog(this);
     dlgColor1->setObjectName(QStringLiteral("dlgColor1"));
     dlgColor1->setOption(QColorDialog::DontUseNativeDialog);
-    dlgColor1->installEventFilter(this);
+    auto *watch1 = new orvane::ShowHideWatch(dlgColor1);
+    connect(watch1, &orvane::ShowHideWatch::shown, this, &TForm1::dlgColor1Show);
+    connect(watch1, &orvane::ShowHideWatch::hidden, this, &TForm1::dlgColor1Close);
     dlgColor2 = new QColorDialog(this);
     dlgColor2->setObjectName(QStringLiteral("dlgColor2"));
     dlgColor2->setOption(QColorDialog::DontUseNativeDialog);
-    dlgColor2->installEventFilter(this);
+    auto *watch2 = new orvane::ShowHideWatch(dlgColor2);
+    connect(watch2, &orvane::ShowHideWatch::shown, this, &TForm1::dlgColor2Show);
+    connect(watch2, &orvane::ShowHideWatch::hidden, this, &TForm1::dlgColor2Close);
 }
 
 void TForm1::connectHandlers()
@@ -328,17 +341,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return true;
     } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
         lst1MouseMove();
-    } else if (type == QEvent::Show || type == QEvent::Hide) {
-        const bool shown = type == QEvent::Show;
-        if (watched == dlgSave1 && dlgSave1) {
-            if (shown)
-                placeSaveDialog();
-            shown ? dlgSave1Show() : dlgSave1Close();
-        } else if (watched == dlgColor1 && dlgColor1) {
-            shown ? dlgColor1Show() : dlgColor1Close();
-        } else if (watched == dlgColor2 && dlgColor2) {
-            shown ? dlgColor2Show() : dlgColor2Close();
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -351,34 +353,6 @@ bool TForm1::event(QEvent *event)
         tmr1Timer();
     }
     return QWidget::event(event);
-}
-
-// The whole window, frame included, is centred when first shown. Its frame
-// exists only once the window manager has framed it; it is centred again then.
-void TForm1::centreOnScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QWindow *handle = windowHandle();
-    const QMargins frame = handle ? handle->frameMargins() : QMargins();
-    const QPoint frameTopLeft = orvane::centredFramePosition(size(), frame, screen->availableGeometry());
-    if (handle && !frame.isNull()) {
-        m_centredWithFrame = true;
-        // QWidget::move() compares with the frame it measured before the
-        // window was framed and may think the window is there already.
-        handle->setFramePosition(frameTopLeft);
-    } else {
-        move(frameTopLeft);
-    }
-}
-
-bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
-{
-    // Qt takes the new frame into account only after this event, so look afterwards.
-    if (!m_centredWithFrame && orvane::isFrameChangeEvent(eventType, message))
-        QMetaObject::invokeMethod(this, &TForm1::centreOnScreen, Qt::QueuedConnection);
-    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void TForm1::FormCreate()
@@ -518,29 +492,6 @@ void TForm1::btn9Click()
     } catch (const std::exception &e) {
         orvane::showDefaultErrorBox(QString::fromUtf8(e.what()));
     }
-}
-
-void TForm1::placeSaveDialog()
-{
-    const QWidget *active = QApplication::activeWindow();
-    const QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    QRect frame = dlgSave1->frameGeometry();
-    QPoint clientOffset;
-    // Before its first showing the dialog has no frame yet, and the window manager
-    // puts its client area where it is asked to. The main window's frame, from the
-    // same window manager, is the best guess of the frame to come.
-    if (frame == dlgSave1->geometry()) {
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        frame = frame.marginsAdded({inner.left() - outer.left(), inner.top() - outer.top(),
-                                    outer.right() - inner.right(), outer.bottom() - inner.bottom()});
-        clientOffset = inner.topLeft() - outer.topLeft();
-    }
-    dlgSave1->move(area.x() + (area.width() - frame.width()) / 2 + clientOffset.x(),
-                   area.y() + (area.height() - frame.height()) / 3 + clientOffset.y());
 }
 
 void TForm1::tmr1Timer()

@@ -104,7 +104,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
-    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void createComponents();
@@ -114,10 +113,8 @@ private:
     void selectFontRow(int row);
     void setSampleColour(const QColor &colour);
     void applyGlyphFont();
-    void placeSaveDialog();
     void showSamplesSoon();
     void armClock();
-    void centreOnScreen();
 
     // What the handlers remember from one call to the next. Each window has its
     // own, so a second window starts from its layout, not from the first one's.
@@ -136,7 +133,6 @@ private:
     quint8 m_alphaBlendValue = 0;
     bool m_samplesPending = false;
     QString m_lastListFile = QStringLiteral("Fonts");
-    bool m_centredWithFrame = false;
     WindowDisabler *m_disabler = nullptr;
 };
 

@@ -8,13 +8,11 @@
 #include "TimerPacing.h"
 #include "Unit1.h"
 #include "WindowFrame.h"
+#include "WindowFrameTracker.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <QWindow>
 
 #include <limits>
 
@@ -58,6 +56,9 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     setWindowIcon(orvane::applicationIcon());
     // Closing it must never look like closing the last window of the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+    m_frame = new orvane::WindowFrameTracker(this);
+    // The main window's frame comes from the same window manager.
+    m_frame->setStandIn([] { return Form1; });
     setFixedWidth(clientWidth);
     setOuterHeight(collapsedHeight);
     applyOpacity();
@@ -115,48 +116,15 @@ void Taboutwin1::applyOpacity()
     orvane::applyWindowOpacity(this, m_alphaBlend ? m_alphaBlendValue : orvane::opaqueOpacity);
 }
 
-// The title bar's height is known only once a window manager has framed the
-// window. Until then the main window's frame, drawn by the same window manager,
-// is the best guess; on platforms without frames it counts as nothing.
-int Taboutwin1::frameHeight() const
-{
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return 0;
-    // The window's own margins, not frameGeometry(): QWidget keeps the frame it
-    // measured before the window manager framed the window until the next move.
-    const auto marginsHeight = [](const QWidget *window) {
-        const QWindow *handle = window->windowHandle();
-        if (!window->isVisible() || !handle)
-            return 0;
-        const QMargins margins = handle->frameMargins();
-        return qMax(0, margins.top() + margins.bottom());
-    };
-    const int own = marginsHeight(this);
-    if (own > 0)
-        m_frameHeight = own;
-    else if (m_frameHeight == 0 && Form1)
-        return marginsHeight(Form1);
-    return m_frameHeight;
-}
-
 int Taboutwin1::outerHeight() const
 {
-    return height() + frameHeight();
+    return m_frame->outerHeight();
 }
 
+// The user cannot resize the window, but its handlers can.
 void Taboutwin1::setOuterHeight(int height)
 {
-    m_outerHeight = height;
-    applyOuterHeight();
-}
-
-// The user cannot resize the window, but its handlers can: the fixed height
-// moves with every step. The handlers step the height they set last, not the one
-// the window system reported last, which may lag a step behind.
-void Taboutwin1::applyOuterHeight()
-{
-    m_appliedFrameHeight = frameHeight();
-    setFixedHeight(qMax(1, m_outerHeight - m_appliedFrameHeight));
+    m_frame->setOuterHeight(height);
 }
 
 void Taboutwin1::showEvent(QShowEvent *event)
@@ -177,34 +145,6 @@ void Taboutwin1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void Taboutwin1::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    keepOuterHeight();
-}
-
-bool Taboutwin1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
-{
-    // Qt takes the new frame into account only after this event, so look afterwards.
-    if (orvane::isFrameChangeEvent(eventType, message))
-        QMetaObject::invokeMethod(this, &Taboutwin1::keepOuterHeight, Qt::QueuedConnection);
-    return QWidget::nativeEvent(eventType, message, result);
-}
-
-// A frame that turns out taller or shorter than assumed must not change the
-// outer height the handlers set.
-void Taboutwin1::keepOuterHeight()
-{
-    if (frameHeight() != m_appliedFrameHeight)
-        applyOuterHeight();
-    // Where a frame goes before it exists is up to the window manager; the first
-    // showing is centred again as soon as its own frame is known.
-    if (m_centring && m_frameHeight > 0) {
-        m_centring = false;
-        centreOnScreen();
-    }
-}
-
 void Taboutwin1::FormShow()
 {
     if (Form1)
@@ -213,26 +153,7 @@ void Taboutwin1::FormShow()
     if (m_placed)
         return;
     m_placed = true;
-    m_centring = true;
-    centreOnScreen();
-}
-
-void Taboutwin1::centreOnScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QWindow *handle = windowHandle();
-    const QMargins margins = handle && m_frameHeight > 0 ? handle->frameMargins() : QMargins();
-    const QSize outer(width() + margins.left() + margins.right(), m_outerHeight);
-    const QPoint frameTopLeft = screen->availableGeometry().center() - QRect(QPoint(), outer).center();
-    // Once the frame exists, place the frame itself: QWidget::move() compares
-    // with the frame it measured before the window was framed and may think
-    // the window is there already.
-    if (handle && m_frameHeight > 0)
-        handle->setFramePosition(frameTopLeft);
-    else
-        move(frameTopLeft);
+    m_frame->centreOnScreen();
 }
 
 void Taboutwin1::FormClose()
@@ -267,9 +188,12 @@ void Taboutwin1::btn2Click()
 {
     handFocusOnFromAuthorButton();
     btn2->setEnabled(false);
-    if (m_outerHeight > authorThreshold)
+    // The height the handlers set last, not the one the window system reported
+    // last, which may lag a step behind.
+    const int height = m_frame->heldOuterHeight();
+    if (height > authorThreshold)
         orvane::startIfStopped(tmr3);
-    else if (m_outerHeight < authorThreshold)
+    else if (height < authorThreshold)
         orvane::startIfStopped(tmr2);
 }
 
@@ -292,8 +216,8 @@ void Taboutwin1::handFocusOnFromAuthorButton()
 void Taboutwin1::tmr2Timer()
 {
     tmr3->stop();
-    setOuterHeight(m_outerHeight + heightStep);
-    if (m_outerHeight > expandedAbove) {
+    setOuterHeight(m_frame->heldOuterHeight() + heightStep);
+    if (m_frame->heldOuterHeight() > expandedAbove) {
         tmr2->stop();
         m_alphaBlendValue = orvane::opaqueOpacity;
         setAlphaBlend(true);
@@ -304,8 +228,8 @@ void Taboutwin1::tmr2Timer()
 void Taboutwin1::tmr3Timer()
 {
     tmr2->stop();
-    setOuterHeight(m_outerHeight - heightStep);
-    if (m_outerHeight < collapsedHeight) {
+    setOuterHeight(m_frame->heldOuterHeight() - heightStep);
+    if (m_frame->heldOuterHeight() < collapsedHeight) {
         tmr3->stop();
         btn2->setEnabled(true);
     }

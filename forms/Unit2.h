@@ -8,6 +8,10 @@
 
 class QTimer;
 
+namespace orvane {
+class WindowFrameTracker;
+}
+
 // The About window. Created hidden at start-up and shown again and again from
 // the main window; it holds the main window disabled while it is open. Its
 // components are published under their layout names (from Ui::Taboutwin1) and
@@ -48,29 +52,20 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void createComponents();
     void connectHandlers();
-    int frameHeight() const;
     void applyOpacity();
-    void applyOuterHeight();
-    void keepOuterHeight();
-    void centreOnScreen();
     void handFocusOnFromAuthorButton();
 
     bool m_alphaBlend = false;
     quint8 m_alphaBlendValue = 255;
-    int m_outerHeight = 275;
-    mutable int m_frameHeight = 0;
-    int m_appliedFrameHeight = 0;
     bool m_figuresRead = false;
     int m_shownReadoutPace = 0;
     orvane::MemoryStatus m_shownStatus;
     bool m_placed = false;
-    bool m_centring = false;
+    orvane::WindowFrameTracker *m_frame = nullptr;
 };
 
 extern Taboutwin1 *aboutwin1;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QWidget>
 
@@ -70,18 +71,21 @@ void removeCaptionButtons(QWidget *window)
     xcb_flush(connection);
 }
 
-bool isFrameChangeEvent(const QByteArray &eventType, void *message)
+bool isFrameChangeEvent(const QByteArray &eventType, void *message, WId window)
 {
-    if (eventType != "xcb_generic_event_t" || !message)
+    if (eventType != "xcb_generic_event_t" || !message || !window)
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    if (notify->window != xcb_window_t(window))
         return false;
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return false;
     static const xcb_atom_t frameExtents = internAtom(connection, "_NET_FRAME_EXTENTS");
-    return reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == frameExtents;
+    return notify->atom == frameExtents;
 }
 
 int captionWidth(const QString &title)
@@ -113,6 +117,31 @@ QPoint centredFramePosition(const QSize &clientSize, const QMargins &frame, cons
 {
     const QSize outer = clientSize.grownBy(frame);
     return area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
+}
+
+QPoint thirdDownPosition(const QRect &frame, const QRect &client, const QMargins &guess, const QRect &area)
+{
+    QRect outer = frame;
+    QPoint clientOffset;
+    if (frame == client) {
+        outer = frame.marginsAdded(guess);
+        clientOffset = QPoint(guess.left(), guess.top());
+    }
+    return QPoint(area.x() + (area.width() - outer.width()) / 2 + clientOffset.x(),
+                  area.y() + (area.height() - outer.height()) / 3 + clientOffset.y());
+}
+
+void placeDialogThirdDown(QWidget *dialog, const QWidget *framedWindow)
+{
+    const QWidget *active = QApplication::activeWindow();
+    const QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect outer = framedWindow->frameGeometry();
+    const QRect inner = framedWindow->geometry();
+    const QMargins guess(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    dialog->move(thirdDownPosition(dialog->frameGeometry(), dialog->geometry(), guess, screen->geometry()));
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <qwindowdefs.h>
 
 class QMessageBox;
 class QString;
@@ -18,10 +19,10 @@ namespace orvane {
 // each time before the window is shown. Does nothing on platforms other than X11.
 void removeCaptionButtons(QWidget *window);
 
-// Whether a native event (as QWidget::nativeEvent receives it) says that the window
-// manager has framed the window anew. Qt reports no event of its own for that, yet
-// only from then on does frameGeometry() include the title bar.
-bool isFrameChangeEvent(const QByteArray &eventType, void *message);
+// Whether a native event (as a native event filter receives it) says that the
+// window manager has framed window anew. Qt reports no event of its own for that,
+// yet only from then on does frameGeometry() include the title bar.
+bool isFrameChangeEvent(const QByteArray &eventType, void *message, WId window);
 
 // The width a window needs for its whole caption in its title bar: the title
 // in the title bar's font (drawn bold by most window managers) and room for
@@ -36,5 +37,18 @@ void keepCaptionWhole(QMessageBox *box);
 // Where the top-left corner of a window's frame goes so that the whole window,
 // frame included, is centred in area.
 QPoint centredFramePosition(const QSize &clientSize, const QMargins &frame, const QRect &area);
+
+// Where to move() a window so that its frame is centred across area and a third
+// of the way down. frame and client are the window's frame and client geometry.
+// Before a window is framed the two are the same, and the window manager puts
+// the client area where it is asked to: then guess, the frame of another window
+// from the same window manager, stands in for the frame to come.
+QPoint thirdDownPosition(const QRect &frame, const QRect &client, const QMargins &guess, const QRect &area);
+
+// Places a dialog as the platform's common dialogs come up: centred across the
+// screen of the active window and a third of the way down, frame included.
+// framedWindow is one the window manager has framed already; its frame is the
+// guess for a dialog shown for the first time.
+void placeDialogThirdDown(QWidget *dialog, const QWidget *framedWindow);
 
 } // namespace orvane
