@@ -12,10 +12,10 @@
 //
 //   bench_figures [CLICKS]
 #include "Application.h"
-#include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
+#include "ScreenFonts.h"
 #include "Unit1.h"
 
 #include <fontconfig/fontconfig.h>
@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
               FcConfigDestroy(fresh);
           }));
     print("catalogue_ms", medianOf(5, [] {
-              orvane::FontCatalogue catalogue;
+              orvane::FontCatalogue catalogue(orvane::fontconfigFamilies);
               catalogue.names();
           }));
 

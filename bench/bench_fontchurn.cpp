@@ -6,11 +6,11 @@
 //
 //   bench_fontchurn SECONDS FONTDIR
 #include "Application.h"
-#include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "MappedFontGuard.h"
 #include "ProcessEnd.h"
+#include "ScreenFonts.h"
 #include "Unit1.h"
 #include "fontchurn.h"
 

@@ -3,8 +3,8 @@
 // click to the repainted samples, glyph and character list. Prints the
 // median and the 99th percentile over the clicks.
 #include "Application.h"
-#include "FontCatalogue.h"
 #include "FontResolver.h"
+#include "ScreenFonts.h"
 #include "Unit1.h"
 
 #include <QElapsedTimer>

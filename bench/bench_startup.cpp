@@ -2,8 +2,8 @@
 // Start-up in process: the application object, the main window built and
 // filled, shown, and the first paint done. Prints milliseconds per phase.
 #include "Application.h"
-#include "FontCatalogue.h"
 #include "FontResolver.h"
+#include "ScreenFonts.h"
 #include "Unit1.h"
 
 #include <QElapsedTimer>

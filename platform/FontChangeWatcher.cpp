@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "FontChangeWatcher.h"
 
-#include "FontCatalogue.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
+#include "ScreenFonts.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FontResolver.h"
 
-#include "FontCatalogue.h"
 #include "FontconfigSetup.h"
+#include "ScreenFonts.h"
 
 #include <fontconfig/fontconfig.h>
 

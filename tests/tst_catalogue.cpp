@@ -1,53 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "FontCatalogue.h"
-#include "FontChangeWatcher.h"
-#include "testsupport.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace orvane;
-
-namespace {
-
-// The families this program sees: a chosen part of the pool, so that the
-// families left out can be "installed" while it runs.
-const QStringList installedAtStart = {
-    QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),        QStringLiteral("courier fixture"),
-    QStringLiteral("Delta Sans"),        QStringLiteral("Trebuchet MS"), QString::fromUtf8("Zürich Grotesk"),
-};
-
-void install(const QString &family)
-{
-    const QStringList files = test::fixturePoolFiles(family);
-    QVERIFY2(!files.isEmpty(), qPrintable(family));
-    for (const QString &file : files) {
-        const QString target = test::fixtureFontDir() + QLatin1Char('/') + QFileInfo(file).fileName();
-        QVERIFY2(QFile::copy(file, target), qPrintable(target));
-    }
-}
-
-} // namespace
 
 class TestCatalogue : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void build_data();
     void build();
     void countIncludesDefaultAndStaysInBounds();
     void sourceIsAskedOnceUntilInvalidated();
-
-    // These share the hermetic font folder and run in this order.
-    void fontconfigFamiliesExactly();
-    void newFontWaitsForTheAnnouncement();
-    void watcherAnnouncesACopiedFont();
 };
+
+// The catalogue collates by the default locale: the same one wherever the tests run.
+void TestCatalogue::initTestCase()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+}
 
 void TestCatalogue::build_data()
 {
@@ -158,61 +134,5 @@ void TestCatalogue::sourceIsAskedOnceUntilInvalidated()
     QCOMPARE(calls, 2);
 }
 
-void TestCatalogue::fontconfigFamiliesExactly()
-{
-    QStringList families = FontCatalogue::fontconfigFamilies();
-    // "Arial" comes from three style files and is still one family.
-    QCOMPARE(families.count(QStringLiteral("Arial")), 1);
-    families.sort();
-    QStringList wanted = installedAtStart;
-    wanted.sort();
-    QCOMPARE(families, wanted);
-
-    const QStringList expected = {
-        QStringLiteral("@Vertical Fixture"), QStringLiteral("Arial"),      QStringLiteral("courier fixture"),
-        QStringLiteral("Default"),           QStringLiteral("Delta Sans"), QStringLiteral("Trebuchet MS"),
-        QString::fromUtf8("Zürich Grotesk"),
-    };
-    QCOMPARE(screenFonts().names(), expected);
-    QCOMPARE(screenFonts().count(), installedAtStart.size() + 1);
-}
-
-void TestCatalogue::newFontWaitsForTheAnnouncement()
-{
-    const QString family = QStringLiteral("Echo Serif");
-    const int before = screenFonts().count();
-    QVERIFY(!screenFonts().names().contains(family));
-    FontChangeWatcher watcher;
-    QSignalSpy announced(&watcher, &FontChangeWatcher::fontsChanged);
-
-    install(family);
-    // Installed, but until the change is announced the catalogue keeps the
-    // list it built.
-    QVERIFY(screenFonts().isBuilt());
-    QVERIFY(!screenFonts().names().contains(family));
-    QCOMPARE(screenFonts().count(), before);
-
-    watcher.announceFontChange();
-    QCOMPARE(announced.count(), 1);
-    QCOMPARE(screenFonts().names().count(family), 1);
-    QCOMPARE(screenFonts().count(), before + 1);
-}
-
-void TestCatalogue::watcherAnnouncesACopiedFont()
-{
-    const QString family = QStringLiteral("Golf Display");
-    const int before = screenFonts().count();
-    FontChangeWatcher watcher;
-    QVERIFY(watcher.watchedPaths().contains(test::fixtureFontDir()));
-    QSignalSpy announced(&watcher, &FontChangeWatcher::fontsChanged);
-
-    install(family);
-    QVERIFY(!screenFonts().names().contains(family));
-    QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
-    QCOMPARE(screenFonts().names().count(family), 1);
-    QCOMPARE(screenFonts().count(), before + 1);
-}
-
-ORVANE_TEST_MAIN(TestCatalogue, "@Vertical Fixture", "Arial", "courier fixture", "Delta Sans", "Trebuchet MS",
-                 "Zürich Grotesk")
+QTEST_GUILESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"

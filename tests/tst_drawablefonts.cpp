@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "FontCatalogue.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
+#include "ScreenFonts.h"
 #include "testsupport.h"
 
 #include <fontconfig/fontconfig.h>
@@ -107,7 +107,7 @@ void TestDrawableFonts::initTestCase()
     resolveApplicationFont();
 
     drawableAtStart = qtFamilies();
-    for (const QString &family : FontCatalogue::fontconfigFamilies()) {
+    for (const QString &family : fontconfigFamilies()) {
         if (!drawableAtStart.contains(family))
             notYetDrawable.append(family);
     }

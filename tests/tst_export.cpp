@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
-#include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
+#include "ScreenFonts.h"
 #include "Unit1.h"
 #include "steadyform.h"
 #include "testsupport.h"

@@ -4,12 +4,12 @@
 // selection moves. The program must stay alive and responsive, and its memory
 // flat; once the folder is still, the list is whole again.
 #include "Application.h"
-#include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
 #include "MappedFontGuard.h"
 #include "ProcessEnd.h"
+#include "ScreenFonts.h"
 #include "Unit1.h"
 #include "fontchurn.h"
 #include "steadyform.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FontListFile.h"
 
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -636,5 +636,5 @@ void TestFontListFile::killedSaveLeavesThePreviousFile()
     QVERIFY2(caught > 0, "no save was caught while it wrote");
 }
 
-ORVANE_TEST_GUILESS_MAIN(TestFontListFile)
+QTEST_GUILESS_MAIN(TestFontListFile)
 #include "tst_fontlistfile.moc"

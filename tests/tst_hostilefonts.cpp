@@ -7,10 +7,10 @@
 // of, and never trip over the rest.
 #include "Application.h"
 #include "AutoLabel.h"
-#include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
+#include "ScreenFonts.h"
 #include "TextFormats.h"
 #include "Unit1.h"
 #include "steadyform.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AutoLabel.h"
-#include "FontCatalogue.h"
 #include "FontResolver.h"
+#include "ScreenFonts.h"
 #include "ScrollBox.h"
 #include "Unit1.h"
 #include "testsupport.h"

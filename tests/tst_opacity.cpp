@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "Opacity.h"
+#include "OpacitySteps.h"
 #include "TimerPacing.h"
-#include "testsupport.h"
 
-#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 
 using namespace orvane;
 
@@ -24,7 +21,6 @@ private Q_SLOTS:
     void setUpTimer();
     void startIfStoppedKeepsARunningTimer();
     void startIfStoppedStartsAStoppedTimer();
-    void applyRecordsTheByteWithoutWarnings();
 };
 
 void TestOpacity::steps_data()
@@ -135,26 +131,5 @@ void TestOpacity::startIfStoppedStartsAStoppedTimer()
     QCOMPARE(timer.interval(), 10);
 }
 
-void TestOpacity::applyRecordsTheByteWithoutWarnings()
-{
-    QWidget window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    QStringList caughtWarnings;
-    {
-        const orvane::test::WarningCatcher catcher;
-        for (int value : {0, 80, 255})
-            applyWindowOpacity(&window, quint8(value));
-        applyWindowOpacity(&window, 125);
-        caughtWarnings = catcher.messages();
-    }
-
-    QVERIFY2(caughtWarnings.isEmpty(), qPrintable(caughtWarnings.join(QLatin1Char('\n'))));
-    QCOMPARE(window.property("orvaneOpacity").toInt(), 125);
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        QCOMPARE(qRound(window.windowOpacity() * 255), 125);
-}
-
-ORVANE_TEST_MAIN(TestOpacity)
+QTEST_GUILESS_MAIN(TestOpacity)
 #include "tst_opacity.moc"

@@ -2,10 +2,10 @@
 // A machine where fontconfig can write no cache (a read-only home, an account
 // without one): the rescan program then hands its fonts over itself, and the
 // program still starts with every font and sees fonts installed later.
-#include "FontCatalogue.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
+#include "ScreenFonts.h"
 #include "testsupport.h"
 
 #include <QFile>

@@ -4,6 +4,8 @@
 // Shared scaffolding for the QtTest programs: a hermetic font set made of the
 // generated fixture fonts, a fixed locale, and a way to drive modal dialogs.
 
+#include "coretestsupport.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -28,10 +30,6 @@ class QWidget;
 
 namespace orvane::test {
 
-// The folder CTest generated the fixtures into ($ORVANE_FIXTURES, or the build tree's).
-QString fixturesDir();
-// The standard pool of fixture fonts with its manifest.txt.
-QString fixturePoolDir();
 // Every file of the pool that belongs to the family (all styles), as absolute paths.
 QStringList fixturePoolFiles(const QString &family);
 // The only font folder fontconfig reads once useFixtureFonts() ran. Copying a
@@ -99,11 +97,6 @@ private:
 // The texts of a list's items, top to bottom.
 QStringList listItems(const QListWidget *list);
 
-// A file's bytes, or "<missing>" when it cannot be read: what a saved list holds.
-QByteArray readFileBytes(const QString &path);
-// Replaces a file's bytes; false when that fails.
-bool writeFileBytes(const QString &path, const QByteArray &bytes);
-
 // A message box as MessageBoxAnswerer saw it.
 struct SeenBox
 {
@@ -144,21 +137,6 @@ void confirmFileName(QFileDialog *dialog, const QString &name);
 // catch: an exception leaving the handler fails the test. Returns the dialog
 // that opened, or null.
 QFileDialog *runFileDialog(QAbstractButton *opener, const std::function<void(QFileDialog *)> &drive);
-
-// The user "nobody", for what permissions refuse to an ordinary user and allow
-// root (which CI runs as).
-struct NobodyUser
-{
-    uint uid = 0;
-    uint gid = 0;
-    // setpriv and its arguments: the program and its own arguments follow.
-    QStringList command;
-    // Ours, without our private runtime folder and with HOME in the temp folder.
-    QProcessEnvironment environment;
-};
-// Nothing, and *whyNot says why, when there is no such user or no setpriv, or
-// when that user cannot run this test program or read the fixture fonts.
-std::optional<NobodyUser> nobodyUser(QString *whyNot);
 
 namespace Internal {
 void useFixtureFontsUtf8(std::initializer_list<const char *> families);

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Wayland sessions, in a headless weston of our own. Without an X display the
 # program runs on Wayland: its window maps, nothing is printed per fade step,
-# and the fades still run their steps (the QtTest programs for opacity and
+# and the fades still run their steps (the QtTest programs for window opacity and
 # fades pass on the Wayland platform, close request and exit code included).
 # With an X display as well (Xwayland, here Xvfb) it takes X11, where the fades
 # show, and a close request fades it out and ends it with code 1. On both the
@@ -15,7 +15,7 @@ plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null)
 ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 || x11_skip "Qt's Wayland platform (qt6-wayland) is not installed"
 # The QtTest programs are built beside the fixtures folder.
 TESTS_BIN=$(dirname "${ORVANE_FIXTURES:?}")
-for t in tst_opacity tst_fades; do
+for t in tst_windowopacity tst_fades; do
     [ -x "$TESTS_BIN/$t" ] || fail "no $t in $TESTS_BIN"
 done
 x11_use_fixture_fonts "Arial" "Trebuchet MS"
@@ -75,7 +75,7 @@ x11_wait_exit "$PID" 10 || fail "SIGTERM did not end the program on Wayland"
 
 # 2. The fades and the close request on the Wayland platform itself, driven
 # tick by tick: nothing is warned, the close fade-out ends with code 1.
-for t in tst_opacity tst_fades; do
+for t in tst_windowopacity tst_fades; do
     out="$X11_TMP/$t-wayland.txt"
     env -u DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$SOCKET" \
         "$TESTS_BIN/$t" >"$out" 2>&1 || fail "$t failed on Wayland: $(grep -m 5 -E 'FAIL|Loc:' "$out")"

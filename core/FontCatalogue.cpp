@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FontCatalogue.h"
 
-#include "FontconfigSetup.h"
-
-#include <fontconfig/fontconfig.h>
-
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -90,38 +85,6 @@ QStringList FontCatalogue::build(const QStringList &reported, const QCollator &c
     for (const auto &entry : keys)
         sorted.append(entry.second < 0 ? defaultFaceName : reported.at(entry.second));
     return sorted;
-}
-
-QStringList FontCatalogue::fontconfigFamilies()
-{
-    // The installed fonts as fontconfig read them, each font under its own
-    // (first) family name. Asking FcFontList for the families would build and
-    // hash a new pattern per font, which costs several times what this does.
-    QStringList families;
-    QSet<QByteArray> seen;
-    if (FcFontSet *fonts = installedFonts()) {
-        families.reserve(fonts->nfont);
-        seen.reserve(fonts->nfont);
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcChar8 *family = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family || !*family)
-                continue;
-            // The installed set owns the text for as long as this runs.
-            const char *text = reinterpret_cast<const char *>(family);
-            const QByteArray name = QByteArray::fromRawData(text, qsizetype(qstrlen(text)));
-            if (seen.contains(name))
-                continue;
-            seen.insert(name);
-            families.append(QString::fromUtf8(name));
-        }
-    }
-    return families;
-}
-
-FontCatalogue &screenFonts()
-{
-    static FontCatalogue catalogue;
-    return catalogue;
 }
 
 } // namespace orvane

@@ -17,7 +17,7 @@ public:
     // Reports every installed family, in the order the font service lists them.
     using Source = std::function<QStringList()>;
 
-    explicit FontCatalogue(Source source = fontconfigFamilies);
+    explicit FontCatalogue(Source source);
 
     int count();
     QString at(int index);
@@ -28,10 +28,6 @@ public:
     // The installed set changed: the next request enumerates again.
     void invalidate();
     bool isBuilt() const { return m_built; }
-
-    // The family names fontconfig knows, each family once, under its own
-    // (first) name.
-    static QStringList fontconfigFamilies();
 
     // "Default" first, then the reported names with neighbours that compare
     // equal dropped, then a stable case-insensitive sort by collation.
@@ -46,9 +42,6 @@ private:
     QSet<QString> m_lookup;
     bool m_built = false;
 };
-
-// The program-wide catalogue, like the platform's own screen-font list.
-FontCatalogue &screenFonts();
 
 inline const QString defaultFaceName = QStringLiteral("Default");
 
