@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,12 @@
 #include <QList>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -35,9 +40,18 @@ struct InstalledFonts
 // installed configuration's own, valid until it is reloaded.
 struct DrawableFonts
 {
-    // fontconfig's current configuration: the machine's rules, no fonts of its own.
+    // fontconfig's current configuration: the machine's rules, and as its
+    // only folder one of ours that holds the fonts Qt may see.
     FcConfig *config = nullptr;
     QByteArray rulesRead;
+    // Ours: "fonts" holds a folder for each font file Qt may see (a link to
+    // the file, numbered in order of preference), "cache" fontconfig's caches
+    // of those folders.
+    std::unique_ptr<QTemporaryDir> home;
+    // The linked files: folder name, and the file it links to.
+    QList<QPair<QByteArray, QByteArray>> linked;
+    // The shown family's files, in fontconfig's application set.
+    QList<QByteArray> shownFiles;
     // Every character some installed font has, and the fonts that cover them.
     FcCharSet *everyCharacter = nullptr;
     QList<QByteArray> coveringFaces;
@@ -46,7 +60,8 @@ struct DrawableFonts
     // Each installed font under every family name it carries.
     QHash<QByteArray, QList<FcPattern *>> byFamily;
     bool indexed = false;
-    QSet<QByteArray> kept;
+    // In the order they were asked for, which the folders keep.
+    QList<QByteArray> kept;
     QByteArray shown;
 };
 
@@ -64,8 +79,9 @@ public:
     InstalledAndDrawableFonts &operator=(const InstalledAndDrawableFonts &) = delete;
     ~InstalledAndDrawableFonts()
     {
-        // The patterns Qt may see are referenced by the current configuration
-        // itself, so they outlive the sets they came from.
+        // The current configuration keeps the patterns it read from our
+        // folder's caches; the folder itself goes with the temporary
+        // directory.
         if (drawable.everyCharacter)
             FcCharSetDestroy(drawable.everyCharacter);
         if (installed.fromCaches)
@@ -124,14 +140,6 @@ QByteArray stringOf(FcPattern *pattern, const char *object)
     return QByteArray(reinterpret_cast<const char *>(value));
 }
 
-// The same face of the same file under the same names. (FcPatternEqual
-// cannot compare patterns that come from two different caches.)
-bool sameFace(FcPattern *a, FcPattern *b)
-{
-    return faceKey(a) == faceKey(b) && stringOf(a, FC_FAMILY) == stringOf(b, FC_FAMILY)
-           && stringOf(a, FC_STYLE) == stringOf(b, FC_STYLE);
-}
-
 // The files the rules were read from, with their times: rules that were not
 // touched need not be parsed again after a font change.
 QByteArray rulesFingerprint(FcConfig *config)
@@ -156,20 +164,34 @@ QByteArray rulesFingerprint(FcConfig *config)
     return fingerprint;
 }
 
-// The machine's configuration with every font folder's fonts turned away:
-// the fonts are ours to hand in, and nothing is rescanned behind our back.
+QByteArray homePath(const char *sub)
+{
+    return QFile::encodeName(fontSets().drawable.home->filePath(QLatin1String(sub)));
+}
+
+// The machine's rules with our folder as the only font folder: the fonts are
+// ours to hand in, and no folder of the machine's is read here, where one
+// whose cache is out of date would have every font in it opened. Our cache
+// folder comes first, so fontconfig writes the caches of our folders there.
 FcConfig *createRulesConfig()
 {
+    DrawableFonts &drawable = fontSets().drawable;
+    if (!drawable.home) {
+        auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-fonts-XXXXXX"));
+        if (!home->isValid() || !QDir(home->path()).mkpath(QStringLiteral("fonts"))
+            || !QDir(home->path()).mkpath(QStringLiteral("cache")))
+            return nullptr;
+        drawable.home = std::move(home);
+    }
     FcChar8 *mainFile = FcConfigFilename(nullptr);
     if (!mainFile)
         return nullptr;
-    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<include ignore_missing=\"no\">";
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" + xmlEscaped(homePath("cache"))
+                     + "</cachedir>\n<include ignore_missing=\"no\">";
     xml += xmlEscaped(reinterpret_cast<const char *>(mainFile));
     FcStrFree(mainFile);
-    // No folders at all: reading one whose cache is out of date would open
-    // every font in it, in this process.
-    xml += "</include>\n<reset-dirs/>\n<selectfont><rejectfont><glob>*</glob></rejectfont></selectfont>\n"
-           "<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
+    xml += "</include>\n<reset-dirs/>\n<dir>" + xmlEscaped(homePath("fonts"))
+           + "</dir>\n<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
 
     FcConfig *config = FcConfigCreate();
     if (!config)
@@ -275,6 +297,18 @@ bool indexInstalledFonts(bool checkCoverage)
     return covered && drawable.covering.size() == drawable.coveringFaces.size();
 }
 
+// Whether fontconfig may open the file here: a regular file, not a named pipe
+// (opening one waits for a writer for good) nor a folder (which it would read
+// whole).
+bool isRegularFile(const QByteArray &file, struct stat *info = nullptr)
+{
+    struct stat own
+    {
+    };
+    struct stat &status = info ? *info : own;
+    return ::stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Makes Qt read fontconfig's current configuration again on its next font
 // lookup; the faces it has opened are dropped with it.
 void reloadQtFontDatabase()
@@ -287,62 +321,126 @@ void reloadQtFontDatabase()
     const int id = QFontDatabase::addApplicationFontFromData(data);
     if (id >= 0)
         QFontDatabase::removeApplicationFont(id);
+
+    // Dropping it also empties fontconfig's application set
+    // (FcConfigAppFontClear), which holds the shown family. Qt reads that set
+    // at its next lookup, not before, so the family goes back in now.
+    // FcConfigAppFontAddFile reads each file here; a font cut short while it
+    // does is MappedFontGuard's to catch.
+    DrawableFonts &drawable = fontSets().drawable;
+    if (!drawable.config)
+        return;
+    for (const QByteArray &file : std::as_const(drawable.shownFiles)) {
+        if (isRegularFile(file))
+            FcConfigAppFontAddFile(drawable.config, reinterpret_cast<const FcChar8 *>(file.constData()));
+    }
 }
 
-// Hands fontconfig's current configuration exactly the fonts Qt may see.
-// Returns whether they differ from what it held: only then must Qt re-read.
+// Makes our folder hold a folder for each of these files, in this order, and
+// returns whether that changed anything. A file's folder is named after its
+// place and after the file as it is now, so a font rewritten in place gets a
+// new folder that is read afresh, while every other folder keeps its cache.
+bool linkDrawableFiles(const QList<QByteArray> &files)
+{
+    DrawableFonts &drawable = fontSets().drawable;
+    QList<QPair<QByteArray, QByteArray>> wanted;
+    for (const QByteArray &file : files) {
+        struct stat info
+        {
+        };
+        if (!isRegularFile(file, &info))
+            continue;
+        const QByteArray identity =
+            file + '\0' + QByteArray::number(quint64(info.st_dev)) + '.' + QByteArray::number(quint64(info.st_ino))
+            + '.' + QByteArray::number(qint64(info.st_size)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_sec))
+            + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec));
+        // fontconfig reads a folder's entries in the order of their names.
+        const QByteArray name = QByteArray::number(wanted.size()).rightJustified(5, '0') + '-'
+                                + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
+        wanted.append({name, file});
+    }
+    if (wanted == drawable.linked)
+        return false;
+
+    const QByteArray fonts = homePath("fonts");
+    QSet<QByteArray> wantedNames;
+    for (const auto &entry : std::as_const(wanted))
+        wantedNames.insert(entry.first);
+    QSet<QByteArray> linkedNames;
+    for (const auto &entry : std::as_const(drawable.linked)) {
+        linkedNames.insert(entry.first);
+        if (wantedNames.contains(entry.first))
+            continue;
+        const QByteArray folder = fonts + '/' + entry.first;
+        QDir(QFile::decodeName(folder)).removeRecursively();
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(folder.constData()), drawable.config);
+    }
+    for (const auto &[name, file] : std::as_const(wanted)) {
+        if (linkedNames.contains(name))
+            continue;
+        // Under a name fontconfig reads: none with a leading dot, none too long.
+        QByteArray base = file.mid(file.lastIndexOf('/') + 1);
+        if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
+            base = "font";
+        const QByteArray folder = fonts + '/' + name;
+        if (::mkdir(folder.constData(), 0700) == 0)
+            ::symlink(file.constData(), (folder + '/' + base).constData());
+    }
+    // The cache of our folder lists the folders in it: it is read again, even
+    // where the file system's times are too coarse to show the change.
+    FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(fonts.constData()), drawable.config);
+    drawable.linked = wanted;
+    return true;
+}
+
+// Hands fontconfig's current configuration exactly the fonts Qt may see, and
+// returns whether they differ from what it held: only then must Qt re-read.
 //
-// fontconfig documents the set FcConfigGetFonts returns as its own, not to be
-// changed, and this is the one place the program changes it, in the one
-// configuration it made for this. No public call hands a configuration fonts
-// that were read elsewhere: FcConfigAppFontAddFile reads the font file in this
-// process every time; FcConfigAppFontAddDir, <dir> and FcConfigBuildFonts read
-// a whole folder here when its cache is out of date (or cannot be written),
-// with <selectfont> applied only after every file was opened; and Qt clears
-// the application set whenever it drops an application font, which is how it
-// is made to re-read. A configuration built anew for each change, from cached
-// folders only, takes about 25 ms with 10,000 fonts: over a selection's budget.
+// fontconfig's own font sets are not ours to change, so the fonts go in
+// through its public calls only, and neither of them reads a folder of the
+// machine's here. The covering fonts and the kept families stay in the
+// configuration's own set, built (FcConfigBuildFonts) from our folder, which
+// holds a folder with a link for each of their files: fontconfig reads a new
+// one of those here, and that opens that one file (checked to be a regular
+// file just before), never a whole folder of fonts; every other one comes
+// from its cache. Rebuilding reads only those caches, under a millisecond,
+// where parsing the machine's rules again for a new configuration takes
+// several. The shown family changes with every selection, so it goes into
+// the application set (FcConfigAppFontAddFile, about 0.2 ms a file), refilled
+// each time Qt empties that set; see reloadQtFontDatabase(). The faces Qt sees
+// are whole files: every face of a collection of which one face is needed.
 bool fillDrawableFonts()
 {
     DrawableFonts &drawable = fontSets().drawable;
-    FcFontSet *target = FcConfigGetFonts(drawable.config, FcSetSystem);
-    if (!target)
-        return false;
     if (!drawable.indexed)
         indexInstalledFonts(false);
 
-    QList<FcPattern *> fonts;
-    QSet<FcPattern *> added;
-    const auto add = [&](FcPattern *font) {
-        if (!added.contains(font)) {
-            added.insert(font);
-            fonts.append(font);
+    QSet<QByteArray> listed;
+    const auto add = [&](QList<QByteArray> &files, FcPattern *font) {
+        const QByteArray file = stringOf(font, FC_FILE);
+        if (!file.isEmpty() && !listed.contains(file)) {
+            listed.insert(file);
+            files.append(file);
         }
     };
+    QList<QByteArray> files;
     for (FcPattern *font : std::as_const(drawable.covering))
-        add(font);
+        add(files, font);
     for (const QByteArray &family : std::as_const(drawable.kept)) {
         for (FcPattern *font : drawable.byFamily.value(family))
-            add(font);
+            add(files, font);
     }
+    QList<QByteArray> shownFiles;
     if (!drawable.shown.isEmpty()) {
         for (FcPattern *font : drawable.byFamily.value(drawable.shown))
-            add(font);
+            add(shownFiles, font);
     }
 
-    // After a font change most patterns are new copies of the same fonts.
-    bool changed = fonts.size() != target->nfont;
-    for (qsizetype i = 0; !changed && i < fonts.size(); ++i)
-        changed = fonts.at(i) != target->fonts[i] && !sameFace(fonts.at(i), target->fonts[i]);
-
-    for (int i = 0; i < target->nfont; ++i)
-        FcPatternDestroy(target->fonts[i]);
-    target->nfont = 0;
-    for (FcPattern *font : std::as_const(fonts)) {
-        FcPatternReference(font);
-        if (!FcFontSetAdd(target, font))
-            FcPatternDestroy(font);
-    }
+    const bool linkedChanged = linkDrawableFiles(files);
+    if (linkedChanged)
+        FcConfigBuildFonts(drawable.config);
+    const bool changed = linkedChanged || shownFiles != drawable.shownFiles;
+    drawable.shownFiles = shownFiles;
     return changed;
 }
 
@@ -617,7 +715,7 @@ void keepFamiliesDrawable(const QStringList &families)
     for (const QString &family : families) {
         const QByteArray name = family.toUtf8();
         if (!name.isEmpty() && !drawable.kept.contains(name)) {
-            drawable.kept.insert(name);
+            drawable.kept.append(name);
             changed = true;
         }
     }
