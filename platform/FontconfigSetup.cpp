@@ -177,7 +177,7 @@ FcConfig *createRulesConfig()
 {
     DrawableFonts &drawable = fontSets().drawable;
     if (!drawable.home) {
-        auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-fonts-XXXXXX"));
+        auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
         if (!home->isValid() || !QDir(home->path()).mkpath(QStringLiteral("fonts"))
             || !QDir(home->path()).mkpath(QStringLiteral("cache")))
             return nullptr;
