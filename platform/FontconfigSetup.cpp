@@ -15,10 +15,13 @@
 #include <QList>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,10 +49,13 @@ struct DrawableFonts
     QByteArray rulesRead;
     // Ours: "fonts" holds a folder for each font file Qt may see (a link to
     // the file, numbered in order of preference), "cache" fontconfig's caches
-    // of those folders.
-    std::unique_ptr<QTemporaryDir> home;
-    // The linked files: folder name, and the file it links to.
-    QList<QPair<QByteArray, QByteArray>> linked;
+    // of those folders. It stays for the session (see openHome()), locked by
+    // this process while it runs.
+    QString home;
+    int homeLock = -1;
+    std::unique_ptr<QTemporaryDir> temporaryHome;
+    // The folders in "fonts", by name.
+    QList<QByteArray> linked;
     // The shown family's files, in fontconfig's application set.
     QList<QByteArray> shownFiles;
     // Every character some installed font has, and the fonts that cover them.
@@ -80,10 +86,11 @@ public:
     ~InstalledAndDrawableFonts()
     {
         // The current configuration keeps the patterns it read from our
-        // folder's caches; the folder itself goes with the temporary
-        // directory.
+        // folder's caches; the folder stays for the next start.
         if (drawable.everyCharacter)
             FcCharSetDestroy(drawable.everyCharacter);
+        if (drawable.homeLock >= 0)
+            ::close(drawable.homeLock);
         if (installed.fromCaches)
             FcFontSetDestroy(installed.fromCaches);
         if (installed.config)
@@ -164,9 +171,95 @@ QByteArray rulesFingerprint(FcConfig *config)
     return fingerprint;
 }
 
+// Whether fontconfig may open the file here: a regular file, not a named pipe
+// (opening one waits for a writer for good) nor a folder (which it would read
+// whole).
+bool isRegularFile(const QByteArray &file, struct stat *info = nullptr)
+{
+    struct stat own
+    {
+    };
+    struct stat &status = info ? *info : own;
+    return ::stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The name of the folder that holds the file at this place in the order of
+// preference: fontconfig reads a folder's entries in the order of their
+// names. It also says which file that is, as it is now, so that a font
+// rewritten in place gets a new folder, read afresh. Empty for anything but
+// a regular file.
+QByteArray folderNameFor(qsizetype place, const QByteArray &file)
+{
+    struct stat info
+    {
+    };
+    if (!isRegularFile(file, &info))
+        return QByteArray();
+    const QByteArray identity =
+        file + '\0' + QByteArray::number(quint64(info.st_dev)) + '.' + QByteArray::number(quint64(info.st_ino)) + '.'
+        + QByteArray::number(qint64(info.st_size)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec));
+    return QByteArray::number(place).rightJustified(5, '0') + '-'
+           + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
+}
+
 QByteArray homePath(const char *sub)
 {
-    return QFile::encodeName(fontSets().drawable.home->filePath(QLatin1String(sub)));
+    return QFile::encodeName(fontSets().drawable.home + u'/' + QLatin1String(sub));
+}
+
+// Our folder lives in the session's runtime folder and outlives the process,
+// so that the next start finds the fonts it shows read and cached already
+// (reading them costs about half a millisecond a file). Programs running at
+// the same time each lock a folder of their own. Without a runtime folder,
+// or with every folder taken, a temporary one does.
+bool openHome()
+{
+    DrawableFonts &drawable = fontSets().drawable;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString base = runtime + QStringLiteral("/orvane-font-browser");
+    if (!runtime.isEmpty() && QDir().mkpath(base)) {
+        for (int slot = 0; slot < 8 && drawable.homeLock < 0; ++slot) {
+            const QString home = base + QStringLiteral("/drawable-") + QString::number(slot);
+            const int lock = ::open(QFile::encodeName(home + QStringLiteral(".lock")).constData(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (lock < 0)
+                break;
+            if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+                drawable.home = home;
+                drawable.homeLock = lock;
+            } else {
+                ::close(lock);
+            }
+        }
+    }
+    if (drawable.homeLock < 0) {
+        drawable.temporaryHome =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
+        if (!drawable.temporaryHome->isValid())
+            return false;
+        drawable.home = drawable.temporaryHome->path();
+    }
+    const QDir home(drawable.home);
+    if (!home.mkpath(QStringLiteral("fonts")) || !home.mkpath(QStringLiteral("cache")))
+        return false;
+
+    // What an earlier run left stays where its file is as it was then, which
+    // its name tells; the rest goes now, before fontconfig reads the folder.
+    QDir fonts(home.filePath(QStringLiteral("fonts")));
+    const QStringList folders = fonts.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : folders) {
+        QDir folder(fonts.filePath(name));
+        const QStringList links = folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        const QByteArray file =
+            links.size() == 1 ? QFile::encodeName(QFileInfo(folder.filePath(links.first())).symLinkTarget()) : "";
+        if (!file.isEmpty() && folderNameFor(name.left(5).toLongLong(), file) == QFile::encodeName(name)) {
+            drawable.linked.append(QFile::encodeName(name));
+        } else {
+            folder.removeRecursively();
+        }
+    }
+    return true;
 }
 
 // The machine's rules with our folder as the only font folder: the fonts are
@@ -175,14 +268,8 @@ QByteArray homePath(const char *sub)
 // folder comes first, so fontconfig writes the caches of our folders there.
 FcConfig *createRulesConfig()
 {
-    DrawableFonts &drawable = fontSets().drawable;
-    if (!drawable.home) {
-        auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
-        if (!home->isValid() || !QDir(home->path()).mkpath(QStringLiteral("fonts"))
-            || !QDir(home->path()).mkpath(QStringLiteral("cache")))
-            return nullptr;
-        drawable.home = std::move(home);
-    }
+    if (fontSets().drawable.home.isEmpty() && !openHome())
+        return nullptr;
     FcChar8 *mainFile = FcConfigFilename(nullptr);
     if (!mainFile)
         return nullptr;
@@ -297,18 +384,6 @@ bool indexInstalledFonts(bool checkCoverage)
     return covered && drawable.covering.size() == drawable.coveringFaces.size();
 }
 
-// Whether fontconfig may open the file here: a regular file, not a named pipe
-// (opening one waits for a writer for good) nor a folder (which it would read
-// whole).
-bool isRegularFile(const QByteArray &file, struct stat *info = nullptr)
-{
-    struct stat own
-    {
-    };
-    struct stat &status = info ? *info : own;
-    return ::stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // Makes Qt read fontconfig's current configuration again on its next font
 // lookup; the faces it has opened are dropped with it.
 void reloadQtFontDatabase()
@@ -336,47 +411,37 @@ void reloadQtFontDatabase()
     }
 }
 
-// Makes our folder hold a folder for each of these files, in this order, and
-// returns whether that changed anything. A file's folder is named after its
-// place and after the file as it is now, so a font rewritten in place gets a
-// new folder that is read afresh, while every other folder keeps its cache.
-bool linkDrawableFiles(const QList<QByteArray> &files)
+// Gives each of these files a folder with a link to it in ours, and returns
+// whether our folder changed. Folders no longer asked for go only when
+// pruning: at start-up the kept families come one after the other, and the
+// folders an earlier run left for them are still good then.
+bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
 {
     DrawableFonts &drawable = fontSets().drawable;
     QList<QPair<QByteArray, QByteArray>> wanted;
     for (const QByteArray &file : files) {
-        struct stat info
-        {
-        };
-        if (!isRegularFile(file, &info))
-            continue;
-        const QByteArray identity =
-            file + '\0' + QByteArray::number(quint64(info.st_dev)) + '.' + QByteArray::number(quint64(info.st_ino))
-            + '.' + QByteArray::number(qint64(info.st_size)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_sec))
-            + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec));
-        // fontconfig reads a folder's entries in the order of their names.
-        const QByteArray name = QByteArray::number(wanted.size()).rightJustified(5, '0') + '-'
-                                + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
-        wanted.append({name, file});
+        const QByteArray name = folderNameFor(wanted.size(), file);
+        if (!name.isEmpty())
+            wanted.append({name, file});
     }
-    if (wanted == drawable.linked)
-        return false;
-
     const QByteArray fonts = homePath("fonts");
-    QSet<QByteArray> wantedNames;
+    QSet<QByteArray> keep;
     for (const auto &entry : std::as_const(wanted))
-        wantedNames.insert(entry.first);
-    QSet<QByteArray> linkedNames;
-    for (const auto &entry : std::as_const(drawable.linked)) {
-        linkedNames.insert(entry.first);
-        if (wantedNames.contains(entry.first))
+        keep.insert(entry.first);
+    QList<QByteArray> linked;
+    bool changed = false;
+    for (const QByteArray &name : std::as_const(drawable.linked)) {
+        if (keep.contains(name) || !prune) {
+            linked.append(name);
             continue;
-        const QByteArray folder = fonts + '/' + entry.first;
+        }
+        const QByteArray folder = fonts + '/' + name;
         QDir(QFile::decodeName(folder)).removeRecursively();
         FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(folder.constData()), drawable.config);
+        changed = true;
     }
     for (const auto &[name, file] : std::as_const(wanted)) {
-        if (linkedNames.contains(name))
+        if (linked.contains(name))
             continue;
         // Under a name fontconfig reads: none with a leading dot, none too long.
         QByteArray base = file.mid(file.lastIndexOf('/') + 1);
@@ -385,12 +450,15 @@ bool linkDrawableFiles(const QList<QByteArray> &files)
         const QByteArray folder = fonts + '/' + name;
         if (::mkdir(folder.constData(), 0700) == 0)
             ::symlink(file.constData(), (folder + '/' + base).constData());
+        linked.append(name);
+        changed = true;
     }
+    drawable.linked = linked;
     // The cache of our folder lists the folders in it: it is read again, even
     // where the file system's times are too coarse to show the change.
-    FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(fonts.constData()), drawable.config);
-    drawable.linked = wanted;
-    return true;
+    if (changed)
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(fonts.constData()), drawable.config);
+    return changed;
 }
 
 // Hands fontconfig's current configuration exactly the fonts Qt may see, and
@@ -409,7 +477,9 @@ bool linkDrawableFiles(const QList<QByteArray> &files)
 // the application set (FcConfigAppFontAddFile, about 0.2 ms a file), refilled
 // each time Qt empties that set; see reloadQtFontDatabase(). The faces Qt sees
 // are whole files: every face of a collection of which one face is needed.
-bool fillDrawableFonts()
+enum class Linking { ShownOnly, Add, Prune };
+
+bool fillDrawableFonts(Linking linking)
 {
     DrawableFonts &drawable = fontSets().drawable;
     if (!drawable.indexed)
@@ -436,7 +506,7 @@ bool fillDrawableFonts()
             add(shownFiles, font);
     }
 
-    const bool linkedChanged = linkDrawableFiles(files);
+    const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);
     if (linkedChanged)
         FcConfigBuildFonts(drawable.config);
     const bool changed = linkedChanged || shownFiles != drawable.shownFiles;
@@ -684,7 +754,7 @@ void prepareFontDatabase()
     if (!useRulesConfig())
         return;
     findCoveringFonts(all);
-    fillDrawableFonts();
+    fillDrawableFonts(Linking::Add);
     // Qt may have read the fonts of the full configuration already.
     reloadQtFontDatabase();
 }
@@ -704,7 +774,7 @@ void refreshDrawableFonts()
     if (!sameRules || !covered)
         findCoveringFonts(all);
     // New rules can change how the same fonts are drawn.
-    if (fillDrawableFonts() || !sameRules)
+    if (fillDrawableFonts(Linking::Prune) || !sameRules)
         reloadQtFontDatabase();
 }
 
@@ -719,7 +789,7 @@ void keepFamiliesDrawable(const QStringList &families)
             changed = true;
         }
     }
-    if (changed && drawable.config && fillDrawableFonts())
+    if (changed && drawable.config && fillDrawableFonts(Linking::Add))
         reloadQtFontDatabase();
 }
 
@@ -731,7 +801,7 @@ void showFamily(const QString &family)
     if (name == drawable.shown || drawable.kept.contains(name))
         return;
     drawable.shown = name;
-    if (drawable.config && fillDrawableFonts())
+    if (drawable.config && fillDrawableFonts(Linking::ShownOnly))
         reloadQtFontDatabase();
 }
 
