@@ -56,6 +56,8 @@ struct DrawableFonts
     std::unique_ptr<QTemporaryDir> temporaryHome;
     // The folders in "fonts", by name.
     QList<QByteArray> linked;
+    // Whether folders no longer asked for were removed since the start.
+    bool pruned = false;
     // The shown family's files, in fontconfig's application set.
     QList<QByteArray> shownFiles;
     // Every character some installed font has, and the fonts that cover them.
@@ -413,8 +415,7 @@ void reloadQtFontDatabase()
 
 // Gives each of these files a folder with a link to it in ours, and returns
 // whether our folder changed. Folders no longer asked for go only when
-// pruning: at start-up the kept families come one after the other, and the
-// folders an earlier run left for them are still good then.
+// pruning.
 bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
 {
     DrawableFonts &drawable = fontSets().drawable;
@@ -461,22 +462,29 @@ bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
     return changed;
 }
 
-// Hands fontconfig's current configuration exactly the fonts Qt may see, and
-// returns whether they differ from what it held: only then must Qt re-read.
+// Hands fontconfig's current configuration the fonts Qt may see, and returns
+// whether they differ from what it held: only then must Qt re-read.
 //
 // fontconfig's own font sets are not ours to change, so the fonts go in
-// through its public calls only, and neither of them reads a folder of the
+// through its public calls only, and none of them reads a folder of the
 // machine's here. The covering fonts and the kept families stay in the
 // configuration's own set, built (FcConfigBuildFonts) from our folder, which
-// holds a folder with a link for each of their files: fontconfig reads a new
-// one of those here, and that opens that one file (checked to be a regular
-// file just before), never a whole folder of fonts; every other one comes
-// from its cache. Rebuilding reads only those caches, under a millisecond,
-// where parsing the machine's rules again for a new configuration takes
-// several. The shown family changes with every selection, so it goes into
-// the application set (FcConfigAppFontAddFile, about 0.2 ms a file), refilled
-// each time Qt empties that set; see reloadQtFontDatabase(). The faces Qt sees
-// are whole files: every face of a collection of which one face is needed.
+// holds a folder with a link for each of their files. fontconfig reads a new
+// one of those here, which opens the one file it links to (checked to be a
+// regular file just before; a font cut short meanwhile is MappedFontGuard's),
+// and writes its cache; every other one comes from its cache. So rebuilding
+// costs about half a millisecond a new file and well under a millisecond for
+// the rest, where parsing the machine's rules again for a new configuration
+// takes several milliseconds. The shown family changes with every selection,
+// so it goes into the application set instead (FcConfigAppFontAddFile, 0.2
+// to 0.5 ms a file), refilled each time Qt empties that set; see
+// reloadQtFontDatabase(). The faces Qt sees are whole files: every face of a
+// collection of which one face is needed.
+//
+// Adding leaves folders no longer asked for in place; pruning removes them.
+// Start-up adds, since the kept families are asked for one after the other
+// and the folders an earlier run left for them are good; the first selection
+// and every font change prune.
 enum class Linking { ShownOnly, Add, Prune };
 
 bool fillDrawableFonts(Linking linking)
@@ -507,6 +515,8 @@ bool fillDrawableFonts(Linking linking)
     }
 
     const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);
+    if (linking == Linking::Prune)
+        drawable.pruned = true;
     if (linkedChanged)
         FcConfigBuildFonts(drawable.config);
     const bool changed = linkedChanged || shownFiles != drawable.shownFiles;
@@ -801,7 +811,7 @@ void showFamily(const QString &family)
     if (name == drawable.shown || drawable.kept.contains(name))
         return;
     drawable.shown = name;
-    if (drawable.config && fillDrawableFonts(Linking::ShownOnly))
+    if (drawable.config && fillDrawableFonts(drawable.pruned ? Linking::ShownOnly : Linking::Prune))
         reloadQtFontDatabase();
 }
 
