@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,15 @@
 #include <QList>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -35,9 +43,23 @@ struct InstalledFonts
 // installed configuration's own, valid until it is reloaded.
 struct DrawableFonts
 {
-    // fontconfig's current configuration: the machine's rules, no fonts of its own.
+    // fontconfig's current configuration: the machine's rules, and as its
+    // only folder one of ours that holds the fonts Qt may see.
     FcConfig *config = nullptr;
     QByteArray rulesRead;
+    // Ours: "fonts" holds a folder for each font file Qt may see (a link to
+    // the file, numbered in order of preference), "cache" fontconfig's caches
+    // of those folders. It stays for the session (see openHome()), locked by
+    // this process while it runs.
+    QString home;
+    int homeLock = -1;
+    std::unique_ptr<QTemporaryDir> temporaryHome;
+    // The folders in "fonts", by name.
+    QList<QByteArray> linked;
+    // Whether folders no longer asked for were removed since the start.
+    bool pruned = false;
+    // The shown family's files, in fontconfig's application set.
+    QList<QByteArray> shownFiles;
     // Every character some installed font has, and the fonts that cover them.
     FcCharSet *everyCharacter = nullptr;
     QList<QByteArray> coveringFaces;
@@ -46,7 +68,8 @@ struct DrawableFonts
     // Each installed font under every family name it carries.
     QHash<QByteArray, QList<FcPattern *>> byFamily;
     bool indexed = false;
-    QSet<QByteArray> kept;
+    // In the order they were asked for, which the folders keep.
+    QList<QByteArray> kept;
     QByteArray shown;
 };
 
@@ -64,10 +87,12 @@ public:
     InstalledAndDrawableFonts &operator=(const InstalledAndDrawableFonts &) = delete;
     ~InstalledAndDrawableFonts()
     {
-        // The patterns Qt may see are referenced by the current configuration
-        // itself, so they outlive the sets they came from.
+        // The current configuration keeps the patterns it read from our
+        // folder's caches; the folder stays for the next start.
         if (drawable.everyCharacter)
             FcCharSetDestroy(drawable.everyCharacter);
+        if (drawable.homeLock >= 0)
+            ::close(drawable.homeLock);
         if (installed.fromCaches)
             FcFontSetDestroy(installed.fromCaches);
         if (installed.config)
@@ -124,14 +149,6 @@ QByteArray stringOf(FcPattern *pattern, const char *object)
     return QByteArray(reinterpret_cast<const char *>(value));
 }
 
-// The same face of the same file under the same names. (FcPatternEqual
-// cannot compare patterns that come from two different caches.)
-bool sameFace(FcPattern *a, FcPattern *b)
-{
-    return faceKey(a) == faceKey(b) && stringOf(a, FC_FAMILY) == stringOf(b, FC_FAMILY)
-           && stringOf(a, FC_STYLE) == stringOf(b, FC_STYLE);
-}
-
 // The files the rules were read from, with their times: rules that were not
 // touched need not be parsed again after a font change.
 QByteArray rulesFingerprint(FcConfig *config)
@@ -156,20 +173,114 @@ QByteArray rulesFingerprint(FcConfig *config)
     return fingerprint;
 }
 
-// The machine's configuration with every font folder's fonts turned away:
-// the fonts are ours to hand in, and nothing is rescanned behind our back.
+// Whether fontconfig may open the file here: a regular file, not a named pipe
+// (opening one waits for a writer for good) nor a folder (which it would read
+// whole).
+bool isRegularFile(const QByteArray &file, struct stat *info = nullptr)
+{
+    struct stat own
+    {
+    };
+    struct stat &status = info ? *info : own;
+    return ::stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The name of the folder that holds the file at this place in the order of
+// preference: fontconfig reads a folder's entries in the order of their
+// names. It also says which file that is, as it is now, so that a font
+// rewritten in place gets a new folder, read afresh. Empty for anything but
+// a regular file.
+QByteArray folderNameFor(qsizetype place, const QByteArray &file)
+{
+    struct stat info
+    {
+    };
+    if (!isRegularFile(file, &info))
+        return QByteArray();
+    const QByteArray identity =
+        file + '\0' + QByteArray::number(quint64(info.st_dev)) + '.' + QByteArray::number(quint64(info.st_ino)) + '.'
+        + QByteArray::number(qint64(info.st_size)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec));
+    return QByteArray::number(place).rightJustified(5, '0') + '-'
+           + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+QByteArray homePath(const char *sub)
+{
+    return QFile::encodeName(fontSets().drawable.home + u'/' + QLatin1String(sub));
+}
+
+// Our folder lives in the session's runtime folder and outlives the process,
+// so that the next start finds the fonts it shows read and cached already
+// (reading them costs about half a millisecond a file). Programs running at
+// the same time each lock a folder of their own. Without a runtime folder,
+// or with every folder taken, a temporary one does.
+bool openHome()
+{
+    DrawableFonts &drawable = fontSets().drawable;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString base = runtime + QStringLiteral("/orvane-font-browser");
+    if (!runtime.isEmpty() && QDir().mkpath(base)) {
+        for (int slot = 0; slot < 8 && drawable.homeLock < 0; ++slot) {
+            const QString home = base + QStringLiteral("/drawable-") + QString::number(slot);
+            const int lock = ::open(QFile::encodeName(home + QStringLiteral(".lock")).constData(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (lock < 0)
+                break;
+            if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+                drawable.home = home;
+                drawable.homeLock = lock;
+            } else {
+                ::close(lock);
+            }
+        }
+    }
+    if (drawable.homeLock < 0) {
+        drawable.temporaryHome =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
+        if (!drawable.temporaryHome->isValid())
+            return false;
+        drawable.home = drawable.temporaryHome->path();
+    }
+    const QDir home(drawable.home);
+    if (!home.mkpath(QStringLiteral("fonts")) || !home.mkpath(QStringLiteral("cache")))
+        return false;
+
+    // What an earlier run left stays where its file is as it was then, which
+    // its name tells; the rest goes now, before fontconfig reads the folder.
+    QDir fonts(home.filePath(QStringLiteral("fonts")));
+    const QStringList folders = fonts.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : folders) {
+        QDir folder(fonts.filePath(name));
+        const QStringList links = folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        const QByteArray file =
+            links.size() == 1 ? QFile::encodeName(QFileInfo(folder.filePath(links.first())).symLinkTarget()) : "";
+        if (!file.isEmpty() && folderNameFor(name.left(5).toLongLong(), file) == QFile::encodeName(name)) {
+            drawable.linked.append(QFile::encodeName(name));
+        } else {
+            folder.removeRecursively();
+        }
+    }
+    return true;
+}
+
+// The machine's rules with our folder as the only font folder: the fonts are
+// ours to hand in, and no folder of the machine's is read here, where one
+// whose cache is out of date would have every font in it opened. Our cache
+// folder comes first, so fontconfig writes the caches of our folders there.
 FcConfig *createRulesConfig()
 {
+    if (fontSets().drawable.home.isEmpty() && !openHome())
+        return nullptr;
     FcChar8 *mainFile = FcConfigFilename(nullptr);
     if (!mainFile)
         return nullptr;
-    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<include ignore_missing=\"no\">";
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" + xmlEscaped(homePath("cache"))
+                     + "</cachedir>\n<include ignore_missing=\"no\">";
     xml += xmlEscaped(reinterpret_cast<const char *>(mainFile));
     FcStrFree(mainFile);
-    // No folders at all: reading one whose cache is out of date would open
-    // every font in it, in this process.
-    xml += "</include>\n<reset-dirs/>\n<selectfont><rejectfont><glob>*</glob></rejectfont></selectfont>\n"
-           "<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
+    xml += "</include>\n<reset-dirs/>\n<dir>" + xmlEscaped(homePath("fonts"))
+           + "</dir>\n<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
 
     FcConfig *config = FcConfigCreate();
     if (!config)
@@ -287,62 +398,129 @@ void reloadQtFontDatabase()
     const int id = QFontDatabase::addApplicationFontFromData(data);
     if (id >= 0)
         QFontDatabase::removeApplicationFont(id);
+
+    // Dropping it also empties fontconfig's application set
+    // (FcConfigAppFontClear), which holds the shown family. Qt reads that set
+    // at its next lookup, not before, so the family goes back in now.
+    // FcConfigAppFontAddFile reads each file here; a font cut short while it
+    // does is MappedFontGuard's to catch.
+    DrawableFonts &drawable = fontSets().drawable;
+    if (!drawable.config)
+        return;
+    for (const QByteArray &file : std::as_const(drawable.shownFiles)) {
+        if (isRegularFile(file))
+            FcConfigAppFontAddFile(drawable.config, reinterpret_cast<const FcChar8 *>(file.constData()));
+    }
 }
 
-// Hands fontconfig's current configuration exactly the fonts Qt may see.
-// Returns whether they differ from what it held: only then must Qt re-read.
-//
-// fontconfig documents the set FcConfigGetFonts returns as its own, not to be
-// changed, and this is the one place the program changes it, in the one
-// configuration it made for this. No public call hands a configuration fonts
-// that were read elsewhere: FcConfigAppFontAddFile reads the font file in this
-// process every time; FcConfigAppFontAddDir, <dir> and FcConfigBuildFonts read
-// a whole folder here when its cache is out of date (or cannot be written),
-// with <selectfont> applied only after every file was opened; and Qt clears
-// the application set whenever it drops an application font, which is how it
-// is made to re-read. A configuration built anew for each change, from cached
-// folders only, takes about 25 ms with 10,000 fonts: over a selection's budget.
-bool fillDrawableFonts()
+// Gives each of these files a folder with a link to it in ours, and returns
+// whether our folder changed. Folders no longer asked for go only when
+// pruning.
+bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
 {
     DrawableFonts &drawable = fontSets().drawable;
-    FcFontSet *target = FcConfigGetFonts(drawable.config, FcSetSystem);
-    if (!target)
-        return false;
+    QList<QPair<QByteArray, QByteArray>> wanted;
+    for (const QByteArray &file : files) {
+        const QByteArray name = folderNameFor(wanted.size(), file);
+        if (!name.isEmpty())
+            wanted.append({name, file});
+    }
+    const QByteArray fonts = homePath("fonts");
+    QSet<QByteArray> keep;
+    for (const auto &entry : std::as_const(wanted))
+        keep.insert(entry.first);
+    QList<QByteArray> linked;
+    bool changed = false;
+    for (const QByteArray &name : std::as_const(drawable.linked)) {
+        if (keep.contains(name) || !prune) {
+            linked.append(name);
+            continue;
+        }
+        const QByteArray folder = fonts + '/' + name;
+        QDir(QFile::decodeName(folder)).removeRecursively();
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(folder.constData()), drawable.config);
+        changed = true;
+    }
+    for (const auto &[name, file] : std::as_const(wanted)) {
+        if (linked.contains(name))
+            continue;
+        // Under a name fontconfig reads: none with a leading dot, none too long.
+        QByteArray base = file.mid(file.lastIndexOf('/') + 1);
+        if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
+            base = "font";
+        const QByteArray folder = fonts + '/' + name;
+        if (::mkdir(folder.constData(), 0700) == 0)
+            ::symlink(file.constData(), (folder + '/' + base).constData());
+        linked.append(name);
+        changed = true;
+    }
+    drawable.linked = linked;
+    // The cache of our folder lists the folders in it: it is read again, even
+    // where the file system's times are too coarse to show the change.
+    if (changed)
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(fonts.constData()), drawable.config);
+    return changed;
+}
+
+// Hands fontconfig's current configuration the fonts Qt may see, and returns
+// whether they differ from what it held: only then must Qt re-read.
+//
+// fontconfig's own font sets are not ours to change, so the fonts go in
+// through its public calls only, and none of them reads a folder of the
+// machine's here. The covering fonts and the kept families stay in the
+// configuration's own set, built (FcConfigBuildFonts) from our folder, which
+// holds a folder with a link for each of their files. fontconfig reads a new
+// one of those here, which opens the one file it links to (checked to be a
+// regular file just before; a font cut short meanwhile is MappedFontGuard's),
+// and writes its cache; every other one comes from its cache. So rebuilding
+// costs about half a millisecond a new file and well under a millisecond for
+// the rest, where parsing the machine's rules again for a new configuration
+// takes several milliseconds. The shown family changes with every selection,
+// so it goes into the application set instead (FcConfigAppFontAddFile, 0.2
+// to 0.5 ms a file), refilled each time Qt empties that set; see
+// reloadQtFontDatabase(). The faces Qt sees are whole files: every face of a
+// collection of which one face is needed.
+//
+// Adding leaves folders no longer asked for in place; pruning removes them.
+// Start-up adds, since the kept families are asked for one after the other
+// and the folders an earlier run left for them are good; the first selection
+// and every font change prune.
+enum class Linking { ShownOnly, Add, Prune };
+
+bool fillDrawableFonts(Linking linking)
+{
+    DrawableFonts &drawable = fontSets().drawable;
     if (!drawable.indexed)
         indexInstalledFonts(false);
 
-    QList<FcPattern *> fonts;
-    QSet<FcPattern *> added;
-    const auto add = [&](FcPattern *font) {
-        if (!added.contains(font)) {
-            added.insert(font);
-            fonts.append(font);
+    QSet<QByteArray> listed;
+    const auto add = [&](QList<QByteArray> &files, FcPattern *font) {
+        const QByteArray file = stringOf(font, FC_FILE);
+        if (!file.isEmpty() && !listed.contains(file)) {
+            listed.insert(file);
+            files.append(file);
         }
     };
+    QList<QByteArray> files;
     for (FcPattern *font : std::as_const(drawable.covering))
-        add(font);
+        add(files, font);
     for (const QByteArray &family : std::as_const(drawable.kept)) {
         for (FcPattern *font : drawable.byFamily.value(family))
-            add(font);
+            add(files, font);
     }
+    QList<QByteArray> shownFiles;
     if (!drawable.shown.isEmpty()) {
         for (FcPattern *font : drawable.byFamily.value(drawable.shown))
-            add(font);
+            add(shownFiles, font);
     }
 
-    // After a font change most patterns are new copies of the same fonts.
-    bool changed = fonts.size() != target->nfont;
-    for (qsizetype i = 0; !changed && i < fonts.size(); ++i)
-        changed = fonts.at(i) != target->fonts[i] && !sameFace(fonts.at(i), target->fonts[i]);
-
-    for (int i = 0; i < target->nfont; ++i)
-        FcPatternDestroy(target->fonts[i]);
-    target->nfont = 0;
-    for (FcPattern *font : std::as_const(fonts)) {
-        FcPatternReference(font);
-        if (!FcFontSetAdd(target, font))
-            FcPatternDestroy(font);
-    }
+    const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);
+    if (linking == Linking::Prune)
+        drawable.pruned = true;
+    if (linkedChanged)
+        FcConfigBuildFonts(drawable.config);
+    const bool changed = linkedChanged || shownFiles != drawable.shownFiles;
+    drawable.shownFiles = shownFiles;
     return changed;
 }
 
@@ -586,7 +764,7 @@ void prepareFontDatabase()
     if (!useRulesConfig())
         return;
     findCoveringFonts(all);
-    fillDrawableFonts();
+    fillDrawableFonts(Linking::Add);
     // Qt may have read the fonts of the full configuration already.
     reloadQtFontDatabase();
 }
@@ -606,7 +784,7 @@ void refreshDrawableFonts()
     if (!sameRules || !covered)
         findCoveringFonts(all);
     // New rules can change how the same fonts are drawn.
-    if (fillDrawableFonts() || !sameRules)
+    if (fillDrawableFonts(Linking::Prune) || !sameRules)
         reloadQtFontDatabase();
 }
 
@@ -617,11 +795,11 @@ void keepFamiliesDrawable(const QStringList &families)
     for (const QString &family : families) {
         const QByteArray name = family.toUtf8();
         if (!name.isEmpty() && !drawable.kept.contains(name)) {
-            drawable.kept.insert(name);
+            drawable.kept.append(name);
             changed = true;
         }
     }
-    if (changed && drawable.config && fillDrawableFonts())
+    if (changed && drawable.config && fillDrawableFonts(Linking::Add))
         reloadQtFontDatabase();
 }
 
@@ -633,7 +811,7 @@ void showFamily(const QString &family)
     if (name == drawable.shown || drawable.kept.contains(name))
         return;
     drawable.shown = name;
-    if (drawable.config && fillDrawableFonts())
+    if (drawable.config && fillDrawableFonts(drawable.pruned ? Linking::ShownOnly : Linking::Prune))
         reloadQtFontDatabase();
 }
 

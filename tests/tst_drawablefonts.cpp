@@ -84,6 +84,7 @@ private Q_SLOTS:
     void theShownFamilyDrawsInItsOwnFace();
     void showingAnotherFamilyDropsThePreviousOne();
     void keptFamiliesStay();
+    void theShownFamilyStaysWhenAnotherIsKept();
     void aCharacterOnlyOneFontHasFallsBackToIt();
     void aFontNobodyDrawsYetLeavesQtsListAlone();
     void aFontWithNewCharactersJoinsTheFallbacks();
@@ -158,6 +159,21 @@ void TestDrawableFonts::keptFamiliesStay()
     QVERIFY(now.contains(notYetDrawable.at(2)));
     QVERIFY(!now.contains(notYetDrawable.at(1)));
     QCOMPARE(QFontInfo(QFont(kept)).family(), kept);
+}
+
+void TestDrawableFonts::theShownFamilyStaysWhenAnotherIsKept()
+{
+    // Keeping a family makes Qt read the fonts again, which empties the set
+    // the shown family is in.
+    const QString shown = notYetDrawable.at(1);
+    showFamily(shown);
+    QSignalSpy reread(qApp, &QGuiApplication::fontDatabaseChanged);
+    keepFamiliesDrawable({notYetDrawable.at(2)});
+    QVERIFY(reread.count() > 0);
+    const QSet<QString> now = qtFamilies();
+    QVERIFY(now.contains(shown));
+    QVERIFY(now.contains(notYetDrawable.at(2)));
+    QCOMPARE(QFontInfo(QFont(shown)).family(), shown);
 }
 
 void TestDrawableFonts::aCharacterOnlyOneFontHasFallsBackToIt()
