@@ -210,32 +210,63 @@ QByteArray homePath(const char *sub)
     return QFile::encodeName(fontSets().drawable.home + u'/' + QLatin1String(sub));
 }
 
-// Our folder lives in the session's runtime folder and outlives the process,
-// so that the next start finds the fonts it shows read and cached already
-// (reading them costs about half a millisecond a file). Programs running at
-// the same time each lock a folder of their own. Without a runtime folder,
-// or with every folder taken, a temporary one does.
+// A folder of our own under base that no other running program has: each
+// locks the first free one of a few.
+bool lockHomeIn(const QString &base)
+{
+    DrawableFonts &drawable = fontSets().drawable;
+    if (base.isEmpty() || !QDir().mkpath(base))
+        return false;
+    for (int slot = 0; slot < 8; ++slot) {
+        const QString home = base + QStringLiteral("/drawable-") + QString::number(slot);
+        const int lock = ::open(QFile::encodeName(home + QStringLiteral(".lock")).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0)
+            return false;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            drawable.home = home;
+            drawable.homeLock = lock;
+            return true;
+        }
+        ::close(lock);
+    }
+    return false;
+}
+
+// A folder for this user alone in /tmp, as for a runtime folder: made by us
+// with no access for anybody else, or one of ours already there; never one
+// somebody else put under that name.
+QString privateTemporaryBase()
+{
+    const QByteArray path =
+        QFile::encodeName(QDir::tempPath()) + "/orvane-font-browser-" + QByteArray::number(quint64(::getuid()));
+    ::mkdir(path.constData(), 0700);
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0)
+        return QString();
+    return QFile::decodeName(path);
+}
+
+// Our folder outlives the process, so that the next start finds the fonts it
+// shows read and cached already (reading them costs about half a millisecond
+// a file): in the session's runtime folder, else beside the user's caches,
+// else in a private folder in /tmp. Only when none of those can be had does a
+// temporary folder do, which stays behind when the program ends (it ends
+// without tearing down).
 bool openHome()
 {
     DrawableFonts &drawable = fontSets().drawable;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString base = runtime + QStringLiteral("/orvane-font-browser");
-    if (!runtime.isEmpty() && QDir().mkpath(base)) {
-        for (int slot = 0; slot < 8 && drawable.homeLock < 0; ++slot) {
-            const QString home = base + QStringLiteral("/drawable-") + QString::number(slot);
-            const int lock = ::open(QFile::encodeName(home + QStringLiteral(".lock")).constData(),
-                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (lock < 0)
-                break;
-            if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-                drawable.home = home;
-                drawable.homeLock = lock;
-            } else {
-                ::close(lock);
-            }
-        }
-    }
-    if (drawable.homeLock < 0) {
+    // Read from the environment: where it is not set, Qt's own lookup makes up
+    // a folder in /tmp and says so on every start.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString name = QStringLiteral("/orvane-font-browser");
+    const bool locked = (!runtime.isEmpty() && QFileInfo(runtime).isDir() && lockHomeIn(runtime + name))
+                        || (!cache.isEmpty() && lockHomeIn(cache + name)) || lockHomeIn(privateTemporaryBase());
+    if (!locked) {
         drawable.temporaryHome =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
         if (!drawable.temporaryHome->isValid())
@@ -247,7 +278,10 @@ bool openHome()
         return false;
 
     // What an earlier run left stays where its file is as it was then, which
-    // its name tells; the rest goes now, before fontconfig reads the folder.
+    // its name tells, and still one of the installed fonts (that run may have
+    // seen other folders); the rest goes now, before fontconfig reads the folder.
+    const QStringList dirList = installedFontDirs();
+    const QSet<QString> installedDirs(dirList.cbegin(), dirList.cend());
     QDir fonts(home.filePath(QStringLiteral("fonts")));
     const QStringList folders = fonts.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : folders) {
@@ -255,7 +289,8 @@ bool openHome()
         const QStringList links = folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
         const QByteArray file =
             links.size() == 1 ? QFile::encodeName(QFileInfo(folder.filePath(links.first())).symLinkTarget()) : "";
-        if (!file.isEmpty() && folderNameFor(name.left(5).toLongLong(), file) == QFile::encodeName(name)) {
+        if (!file.isEmpty() && installedDirs.contains(QFileInfo(QFile::decodeName(file)).path())
+            && folderNameFor(name.left(5).toLongLong(), file) == QFile::encodeName(name)) {
             drawable.linked.append(QFile::encodeName(name));
         } else {
             folder.removeRecursively();
