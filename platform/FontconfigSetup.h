@@ -25,8 +25,8 @@ namespace orvane {
 // blocks for good). The program orvane-font-rescan reads changed folders in a
 // process of its own and writes fontconfig's caches; this process then takes
 // the fonts from those caches only. (The fonts Qt may see are linked from a
-// folder of the program's own, in the session's runtime folder; fontconfig
-// reading that opens only the font files linked there.)
+// folder of the program's own, in the session's runtime folder or beside the
+// user's caches; fontconfig reading that opens only the font files linked there.)
 FcConfig *installedFontsConfig();
 // The installed fonts. Owned here, valid until the next reload.
 FcFontSet *installedFonts();
