@@ -688,11 +688,15 @@ QStringList installedConfigFiles()
 
 QString fontRescanProgram()
 {
-    const QString installedHelper =
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(ORVANE_FONT_RESCAN_INSTALLED));
-    if (QFileInfo(installedHelper).isExecutable())
-        return QDir::cleanPath(installedHelper);
-    return QStringLiteral(ORVANE_FONT_RESCAN_BUILT);
+    // Only ever relative to our own executable: installed, the helper is in
+    // the prefix's libexec folder; in the build tree, beside the executable.
+    // Never an absolute path fixed at build time, which may name a folder
+    // somebody else can write to once the build tree is gone.
+    const QDir own(QCoreApplication::applicationDirPath());
+    const QString installed = own.absoluteFilePath(QStringLiteral(ORVANE_FONT_RESCAN_INSTALLED));
+    if (QFileInfo(installed).isExecutable())
+        return QDir::cleanPath(installed);
+    return own.absoluteFilePath(QStringLiteral("orvane-font-rescan"));
 }
 
 QStringList fontRescanArguments()
