@@ -18,6 +18,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <clocale>
+#include <utility>
 
 namespace orvane::test {
 
@@ -147,15 +148,33 @@ void prepareTestEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program keeps files in the user's runtime, cache, config and data
+    // folders; a test gets its own, whatever the tester's session has set.
+    const QString home = hermeticRoot()->path() + QStringLiteral("/home");
+    const QString runtime = hermeticRoot()->path() + QStringLiteral("/runtime");
+    const std::pair<const char *, QString> folders[] = {
+        {"HOME", home},
+        {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+        {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+        {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+        {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
+        {"XDG_RUNTIME_DIR", runtime},
+    };
+    // A Wayland display named relative to the session's runtime folder stays
+    // reachable from the private one.
+    const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QString sessionRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!display.isEmpty() && !display.startsWith(u'/') && !sessionRuntime.isEmpty())
+        qputenv("WAYLAND_DISPLAY", QFile::encodeName(sessionRuntime + u'/' + display));
+    for (const auto &[name, path] : folders) {
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+    // Qt and the program accept only a runtime folder that is ours alone.
+    for (const QString &path : {home, runtime})
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // QLocale::system() reads these itself, so en_US holds even though only the
     // C locales are installed.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        // Keeps Qt from warning about it in every test; private to this process.
-        const QString runtime = hermeticRoot()->path() + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    }
     qputenv("LANG", "en_US.UTF-8");
     qputenv("LC_ALL", "en_US.UTF-8");
     qunsetenv("LANGUAGE");

@@ -51,7 +51,9 @@ bool makeFixtureFont(const QString &path, const QString &family, const QString &
                      double widthScale = 1.0, const QString &extraCodePoints = QString());
 
 // Offscreen platform unless one is chosen, en_US locale, C.UTF-8 character
-// handling (the only UTF-8 locale installed on the build machines).
+// handling (the only UTF-8 locale installed on the build machines), and HOME
+// and the XDG folders (runtime, cache, config, data, state) private to this
+// process, whatever the tester's session has set.
 void prepareTestEnvironment();
 // Organisation and application names as the program uses them; settings go to
 // QStandardPaths' test locations, never to the user's.

@@ -250,3 +250,16 @@ x11_wait_exit() {
     done
     X11_PIDS=("${X11_PIDS[@]}")
 }
+
+# The program and the tools it starts keep files in the user's runtime, cache,
+# config and data folders: here they get folders of this test's own, never
+# the tester's.
+x11__private_folders() {
+    x11__tmp
+    local home="$X11_TMP/session/home" runtime="$X11_TMP/session/runtime"
+    mkdir -p "$home/.cache" "$home/.config" "$home/.local/share" "$home/.local/state" "$runtime"
+    chmod 700 "$home" "$runtime"
+    export HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
+        XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$runtime"
+}
+x11__private_folders
