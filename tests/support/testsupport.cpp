@@ -166,13 +166,15 @@ void prepareTestEnvironment()
     const QString sessionRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!display.isEmpty() && !display.startsWith(u'/') && !sessionRuntime.isEmpty())
         qputenv("WAYLAND_DISPLAY", QFile::encodeName(sessionRuntime + u'/' + display));
-    for (const auto &[name, path] : folders) {
-        QDir().mkpath(path);
+    for (const auto &[name, path] : folders)
         qputenv(name, QFile::encodeName(path));
-    }
-    // Qt and the program accept only a runtime folder that is ours alone.
-    for (const QString &path : {home, runtime})
+    // Only these two are made: a test may need the others missing, as on a
+    // new account. Qt and the program accept only a runtime folder that is
+    // ours alone.
+    for (const QString &path : {home, runtime}) {
+        QDir().mkpath(path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     // QLocale::system() reads these itself, so en_US holds even though only the
     // C locales are installed.
     qputenv("LANG", "en_US.UTF-8");

@@ -257,7 +257,8 @@ x11_wait_exit() {
 x11__private_folders() {
     x11__tmp
     local home="$X11_TMP/session/home" runtime="$X11_TMP/session/runtime"
-    mkdir -p "$home/.cache" "$home/.config" "$home/.local/share" "$home/.local/state" "$runtime"
+    # As on a new account: the XDG folders are made by whoever needs them.
+    mkdir -p "$home" "$runtime"
     chmod 700 "$home" "$runtime"
     export HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
         XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$runtime"
