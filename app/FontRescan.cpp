@@ -20,10 +20,10 @@
 // when the browser that started it ends.
 //
 // A named pipe among the fonts (or a link to one) would block fontconfig's
-// scan in open() until someone opens it for writing. While the scan runs, a watch thread looks
-// through the font folders every 10 ms and holds every pipe it finds open for
-// reading and writing: the scan's open() then returns, finds an empty file,
-// which is no font, and goes on. (A pipe made and removed again between two
+// scan in open() until someone opens it for writing. While the scan runs, a
+// watch thread looks through the font folders every 10 ms and holds every pipe
+// it finds open for reading and writing: the scan's open() then returns, finds
+// an empty file, which is no font, and goes on. (A pipe made and removed again between two
 // looks can still hold the scan until the time limit.)
 #include <fontconfig/fontconfig.h>
 
