@@ -19,11 +19,11 @@
 // It ends itself after a time limit given as its only argument (seconds), and
 // when the browser that started it ends.
 //
-// A named pipe among the fonts would block fontconfig's scan in open() until
-// someone opens it for writing. While the scan runs, a watch thread looks
-// through the font folders every 10 ms and holds every pipe it finds open for
-// reading and writing: the scan's open() then returns, finds an empty file,
-// which is no font, and goes on. (A pipe made and removed again between two
+// A named pipe among the fonts (or a link to one) would block fontconfig's
+// scan in open() until someone opens it for writing. While the scan runs, a
+// watch thread looks through the font folders every 10 ms and holds every pipe
+// it finds open for reading and writing: the scan's open() then returns, finds
+// an empty file, which is no font, and goes on. (A pipe made and removed again between two
 // looks can still hold the scan until the time limit.)
 #include <fontconfig/fontconfig.h>
 
@@ -75,23 +75,26 @@ std::string folderOf(FcPattern *font)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+using FileId = std::pair<dev_t, ino_t>;
+
 // Holds every pipe in the folders open for reading and writing (which never
 // blocks and writes nothing): an open() of it for reading then returns at
-// once, and a reader that was already waiting there is let go.
-void holdPipes(const std::vector<std::string> &dirs, std::set<std::pair<dev_t, ino_t>> &held, std::vector<int> &fds)
+// once, and a reader that was already waiting there is let go. A link to a
+// pipe is followed, as fontconfig follows it.
+void holdPipes(const std::vector<std::string> &dirs, std::set<FileId> &held, std::vector<int> &fds)
 {
     for (const std::string &dir : dirs) {
         DIR *listing = opendir(dir.c_str());
         if (!listing)
             continue;
         while (dirent *entry = readdir(listing)) {
-            if (entry->d_type != DT_FIFO && entry->d_type != DT_UNKNOWN)
+            if (entry->d_type != DT_FIFO && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
                 continue;
             const std::string path = dir + '/' + entry->d_name;
             struct stat info
             {
             };
-            if (lstat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode) || held.count({info.st_dev, info.st_ino}))
+            if (stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode) || held.count({info.st_dev, info.st_ino}))
                 continue;
             const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
@@ -101,6 +104,34 @@ void holdPipes(const std::vector<std::string> &dirs, std::set<std::pair<dev_t, i
         }
         closedir(listing);
     }
+}
+
+// The folders and every folder below them, through links as fontconfig
+// goes, each once however many ways lead to it.
+std::vector<std::string> foldersBelow(const std::vector<std::string> &configured)
+{
+    std::vector<std::string> dirs;
+    std::set<FileId> seen;
+    std::vector<std::string> pending(configured.rbegin(), configured.rend());
+    while (!pending.empty() && dirs.size() < 10000) {
+        std::string dir = std::move(pending.back());
+        pending.pop_back();
+        struct stat info
+        {
+        };
+        if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !seen.insert({info.st_dev, info.st_ino}).second)
+            continue;
+        if (DIR *listing = opendir(dir.c_str())) {
+            while (dirent *entry = readdir(listing)) {
+                if ((entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+                    && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    pending.push_back(dir + '/' + entry->d_name);
+            }
+            closedir(listing);
+        }
+        dirs.push_back(std::move(dir));
+    }
+    return dirs;
 }
 
 std::vector<std::string> folderList(FcStrList *list)
@@ -134,23 +165,12 @@ int main(int argc, char *argv[])
     std::mutex lock;
     std::condition_variable done;
     bool scanning = true;
-    std::set<std::pair<dev_t, ino_t>> held;
+    std::set<FileId> held;
     std::vector<int> fds;
     std::thread pipeWatch([&] {
         std::unique_lock<std::mutex> guard(lock);
         while (scanning) {
-            std::vector<std::string> dirs = configured;
-            for (size_t i = 0; i < dirs.size() && i < 10000; ++i) {
-                if (DIR *listing = opendir(dirs[i].c_str())) {
-                    while (dirent *entry = readdir(listing)) {
-                        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0
-                            && std::strcmp(entry->d_name, "..") != 0)
-                            dirs.push_back(dirs[i] + '/' + entry->d_name);
-                    }
-                    closedir(listing);
-                }
-            }
-            holdPipes(dirs, held, fds);
+            holdPipes(foldersBelow(configured), held, fds);
             done.wait_for(guard, std::chrono::milliseconds(10), [&] { return !scanning; });
         }
     });

@@ -3,7 +3,9 @@
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 class QProcess;
@@ -11,7 +13,11 @@ class QProcess;
 namespace orvane {
 
 // Linux has no broadcast for "the installed fonts changed"; the desktop's
-// settings daemons watch fontconfig's files and folders, and so do we.
+// settings daemons watch fontconfig's files and folders, and so do we. A
+// folder's watch follows the folder itself, not its name, so the folder above
+// each font folder is watched too: it sees the folder moved away (as to the
+// trash), removed, or made again. A font folder that is not there yet is
+// watched for through the nearest folder above it that is, however far up.
 //
 // After a quiet spell the changed folders are read by the rescan program in a
 // process of its own (see FontconfigSetup.h), without waiting for it: the
@@ -42,12 +48,33 @@ Q_SIGNALS:
     void rescanFailed();
 
 private:
+    // Where a path is now: the folder or file itself, or, while it is not
+    // there, the nearest folder above it that is; and which one that is.
+    struct Place
+    {
+        QString path;
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Place &other) const
+        {
+            return path == other.path && device == other.device && inode == other.inode;
+        }
+    };
+    static Place placeOf(const QString &path);
+
+    // Watches what is there now of the configuration and the font folders,
+    // and the folders above them.
     void watchFontconfigPaths();
+    void folderChanged(const QString &path);
     void somethingChanged();
     void rescanFinished();
     void applyFontChange();
 
     QFileSystemWatcher m_watcher;
+    // Each watched path, as it was when its watch was set.
+    QHash<QString, Place> m_watched;
+    // Each font folder, where it was at the last look.
+    QHash<QString, Place> m_folders;
     QTimer m_quietSpell;
     QTimer m_timeLimit;
     QProcess *m_rescan = nullptr;

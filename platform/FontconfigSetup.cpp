@@ -4,6 +4,7 @@
 #include "MappedFontGuard.h"
 #include "RefreshFont.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
@@ -804,6 +806,19 @@ void prepareFontDatabase()
         return;
     findCoveringFonts(all);
     fillDrawableFonts(Linking::Add);
+    // A face read past the end of its file, cut short since Qt opened it, is
+    // opened again from the file as it is by then; text measured or drawn
+    // from the zeros is measured and drawn again.
+    if (MappedFontGuard *guard = MappedFontGuard::install()) {
+        QObject::connect(guard, &MappedFontGuard::fontCutShort, guard, [] {
+            reloadQtFontDatabase();
+            for (QWidget *widget : QApplication::allWidgets()) {
+                QEvent fontChange(QEvent::FontChange);
+                QCoreApplication::sendEvent(widget, &fontChange);
+                widget->update();
+            }
+        });
+    }
     // Qt may have read the fonts of the full configuration already.
     reloadQtFontDatabase();
 }

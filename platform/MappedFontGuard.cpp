@@ -1,176 +1,274 @@
 // SPDX-License-Identifier: MIT
 #include "MappedFontGuard.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+// The handler runs on whichever thread touched the page (SIGBUS from a memory
+// access goes to the thread that made it), possibly on several threads at
+// once. So it keeps nothing of its own between calls but lock-free atomics,
+// and works in buffers on its own stack. It assumes that no other thread
+// unmaps or replaces the faulting range while it looks: FreeType's mappings
+// belong to one face, Qt keeps a face per thread, and this thread's face
+// cannot be closed while the thread is held in the handler.
+//
+// It makes only system calls, through glibc's thin wrappers. POSIX lists
+// open(), read(), write(), close(), fstat(), signal() and raise() as safe in a
+// handler; these are not on its list:
+// - reading /proc/self/maps, and /proc/self/map_files: files of Linux's, read
+//   with the listed calls. The kernel builds the text under the address
+//   space's lock, which the interrupted code cannot hold: the fault released
+//   it before the signal was delivered.
+// - mmap() with MAP_FIXED over the faulting range. glibc's mmap() is the bare
+//   system call: no lock, no allocation, nothing the interrupted code may be
+//   in the middle of. The kernel replaces the range under the same lock as
+//   for any other mmap().
+// There is no system call that says which file backs an address: the maps
+// file is the one way open to every user (/proc/self/map_files can be opened
+// by privileged processes only, and gives no offsets). Its text grows with
+// the number of mappings, but it is read only on a SIGBUS, once for each
+// range that is then filled, and reading stops at the faulting address.
 
 namespace orvane {
 
 namespace {
 
-// The folders, each ending in '/', separated by NUL bytes. Two copies, so
-// that the handler always reads a whole one while the other is written.
-constexpr size_t folderBytes = 64 * 1024;
-char folders[2][folderBytes];
-std::atomic<int> currentFolders{-1};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uintptr_t>::is_always_lock_free,
+              "the handler needs lock-free atomics");
 
 struct sigaction previousAction;
 bool installed = false;
-std::atomic<int> pagesReplaced{0};
-// The handler tells the GUI thread through this pipe that a face is damaged.
-int wakePipe[2] = {-1, -1};
-
-// Ranges the handler filled with zeros, to be mapped from their files again
-// once those are whole: FreeType then reads the font as it is now.
-struct ZeroedRange
-{
-    uintptr_t start;
-    uintptr_t end;
-    uint64_t offset;
-    char path[1024];
-};
-constexpr int maxZeroed = 64;
-ZeroedRange zeroed[maxZeroed];
-std::atomic<int> zeroedCount{0};
-constexpr char zeroSourceName[] = "orvane-cut-short-font";
 // Read before the handler exists: sysconf() is not promised to be safe in one.
 uintptr_t pageSize = 4096;
+// The handler tells the GUI thread through this pipe that a face read zeros.
+int wakePipe[2] = {-1, -1};
+std::atomic<int> pagesReplaced{0};
+// A faulting page whose file had grown back by the time the handler looked
+// (written whole again meanwhile), and how often in a row: the access is made
+// again, but a page that keeps faulting with its file long enough is not a
+// cut-short font's.
+std::atomic<uintptr_t> retriedPage{0};
+std::atomic<int> retries{0};
+constexpr int maxRetries = 3;
 
-bool startsWithFolder(const char *path)
-{
-    const int which = currentFolders.load(std::memory_order_acquire);
-    if (which < 0)
-        return false;
-    for (const char *folder = folders[which]; *folder; folder += std::strlen(folder) + 1) {
-        if (std::strncmp(path, folder, std::strlen(folder)) == 0)
-            return true;
-    }
-    return false;
-}
+QPointer<MappedFontGuard> guard;
 
-uintptr_t hexValue(const char *&at)
+// One line of /proc/self/maps: "start-end perms offset major:minor inode   path".
+struct Mapping
 {
-    uintptr_t value = 0;
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    bool readOnlyPrivate = false;
+    uint64_t offset = 0;
+    unsigned devMajor = 0;
+    unsigned devMinor = 0;
+    uint64_t inode = 0;
+    char path[PATH_MAX] = {};
+};
+
+uint64_t numberAt(const char *&at, unsigned base)
+{
+    uint64_t value = 0;
     for (;; ++at) {
         const char c = *at;
+        unsigned digit = base;
         if (c >= '0' && c <= '9')
-            value = value * 16 + uintptr_t(c - '0');
+            digit = unsigned(c - '0');
         else if (c >= 'a' && c <= 'f')
-            value = value * 16 + uintptr_t(c - 'a' + 10);
-        else
+            digit = unsigned(c - 'a' + 10);
+        if (digit >= base)
             return value;
+        value = value * base + digit;
     }
 }
 
-// One line of /proc/self/maps: "start-end perms offset dev inode   path".
-// Whether it maps address read-only from a file in one of the folders.
-bool lineCoversFont(const char *line, uintptr_t address, uintptr_t &start, uintptr_t &end, uint64_t &offset,
-                    const char *&path)
+bool skip(const char *&at, char expected)
 {
-    const char *at = line;
-    start = hexValue(at);
-    if (*at++ != '-')
+    if (*at != expected)
         return false;
-    end = hexValue(at);
-    if (address < start || address >= end || *at++ != ' ')
-        return false;
-    // FreeType maps fonts for reading only, privately.
-    if (std::strncmp(at, "r--p ", 5) != 0)
-        return false;
-    at += 5;
-    offset = hexValue(at);
-    path = std::strchr(at, '/');
-    return path && startsWithFolder(path);
+    ++at;
+    return true;
 }
 
-// Async-signal-safe: plain system calls and static buffers only.
-bool findFontMapping(uintptr_t address, uintptr_t &start, uintptr_t &end, uint64_t &offset, char *pathOut,
-                     size_t pathSize)
+bool parseMapping(const char *line, Mapping &mapping)
 {
-    static char buffer[16 * 1024];
-    static char line[8 * 1024];
+    const char *at = line;
+    mapping.start = uintptr_t(numberAt(at, 16));
+    if (!skip(at, '-'))
+        return false;
+    mapping.end = uintptr_t(numberAt(at, 16));
+    if (!skip(at, ' ') || !at[0] || !at[1] || !at[2] || !at[3])
+        return false;
+    // FreeType maps a font for reading only, privately.
+    mapping.readOnlyPrivate = at[0] == 'r' && at[1] == '-' && at[2] == '-' && at[3] == 'p';
+    at += 4;
+    if (!skip(at, ' '))
+        return false;
+    mapping.offset = numberAt(at, 16);
+    if (!skip(at, ' '))
+        return false;
+    mapping.devMajor = unsigned(numberAt(at, 16));
+    if (!skip(at, ':'))
+        return false;
+    mapping.devMinor = unsigned(numberAt(at, 16));
+    if (!skip(at, ' '))
+        return false;
+    mapping.inode = numberAt(at, 10);
+    while (*at == ' ')
+        ++at;
+    size_t length = 0;
+    while (at[length] && length + 1 < sizeof mapping.path) {
+        mapping.path[length] = at[length];
+        ++length;
+    }
+    mapping.path[length] = '\0';
+    // A file removed or replaced since it was mapped; the inode says whether
+    // the path still leads to it.
+    constexpr char deleted[] = " (deleted)";
+    constexpr size_t deletedLength = sizeof deleted - 1;
+    if (length >= deletedLength) {
+        size_t i = 0;
+        while (i < deletedLength && mapping.path[length - deletedLength + i] == deleted[i])
+            ++i;
+        if (i == deletedLength)
+            mapping.path[length - deletedLength] = '\0';
+    }
+    return true;
+}
+
+// The mapping that holds address, from /proc/self/maps, which lists the
+// mappings in the order of their addresses.
+bool findMapping(uintptr_t address, Mapping &mapping)
+{
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    char chunk[2048];
+    char line[PATH_MAX + 128];
     size_t used = 0;
     bool found = false;
-    ssize_t got = 0;
-    while (!found && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < got && !found; ++i) {
-            if (buffer[i] != '\n') {
+    bool past = false;
+    while (!found && !past) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got && !found && !past; ++i) {
+            if (chunk[i] != '\n') {
                 if (used + 1 < sizeof line)
-                    line[used++] = buffer[i];
+                    line[used++] = chunk[i];
                 continue;
             }
             line[used] = '\0';
-            const char *path = nullptr;
-            found = lineCoversFont(line, address, start, end, offset, path);
-            if (found) {
-                size_t length = std::strlen(path);
-                if (length >= pathSize)
-                    length = pathSize - 1;
-                std::memcpy(pathOut, path, length);
-                pathOut[length] = '\0';
-            }
             used = 0;
+            if (!parseMapping(line, mapping))
+                continue;
+            found = address >= mapping.start && address < mapping.end;
+            past = mapping.start > address;
         }
     }
     ::close(fd);
     return found;
 }
 
+// The size the mapped file has now; -1 where that cannot be told: through
+// its path while that still leads to the very file, else through the
+// kernel's own link to the mapping (which only privileged processes may open).
+off_t mappedFileSize(const Mapping &mapping)
+{
+    const auto sizeThrough = [&mapping](const char *path) -> off_t {
+        // Not blocking: a named pipe may have been put where the font was.
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        struct stat info
+        {
+        };
+        const bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_ino) == mapping.inode
+                          && major(info.st_dev) == mapping.devMajor && minor(info.st_dev) == mapping.devMinor;
+        ::close(fd);
+        return same ? info.st_size : -1;
+    };
+    if (mapping.path[0] == '/') {
+        const off_t size = sizeThrough(mapping.path);
+        if (size >= 0)
+            return size;
+    }
+    char link[64] = "/proc/self/map_files/";
+    size_t at = 21;
+    const auto hex = [&](uintptr_t value) {
+        char digits[2 * sizeof value];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 15];
+            value >>= 4;
+        } while (value);
+        while (count)
+            link[at++] = digits[--count];
+    };
+    hex(mapping.start);
+    link[at++] = '-';
+    hex(mapping.end);
+    link[at] = '\0';
+    return sizeThrough(link);
+}
+
+enum class Verdict { NotOurs, Replaced, TryAgain };
+
+Verdict handleFault(uintptr_t address)
+{
+    Mapping mapping;
+    if (!findMapping(address, mapping) || !mapping.readOnlyPrivate || mapping.inode == 0)
+        return Verdict::NotOurs;
+    const uintptr_t page = address & ~(pageSize - 1);
+    const uint64_t placeInFile = mapping.offset + (page - mapping.start);
+    const off_t size = mappedFileSize(mapping);
+    if (size < 0)
+        return Verdict::NotOurs;
+    if (uint64_t(size) > placeInFile) {
+        // Written again since the fault: the access may well succeed now.
+        if (retriedPage.exchange(page) != page)
+            retries.store(0);
+        return retries.fetch_add(1) < maxRetries ? Verdict::TryAgain : Verdict::NotOurs;
+    }
+    // Zeros from the faulting page to the end of the mapping: every page
+    // there is past the file's end. The access is made again on return and
+    // finds them; they go when FreeType unmaps the face.
+    const void *zeros = ::mmap(reinterpret_cast<void *>(page), mapping.end - page, PROT_READ,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    return zeros == MAP_FAILED ? Verdict::NotOurs : Verdict::Replaced;
+}
+
 void onSigbus(int signal, siginfo_t *info, void *context)
 {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-    uintptr_t start = 0;
-    uintptr_t end = 0;
-    uint64_t offset = 0;
-    static char path[sizeof(ZeroedRange::path)];
-    if (info->si_code == BUS_ADRERR && findFontMapping(address, start, end, offset, path, sizeof path)) {
-        const uintptr_t from = address & ~(pageSize - 1);
-        // Zeros from the faulting page to the end of the mapping: the access
-        // is made again on return and finds them. They come from a memory
-        // file of our own, so that the range can be told from any other
-        // mapping later.
-        void *zeros = MAP_FAILED;
-        const int fd = ::memfd_create(zeroSourceName, MFD_CLOEXEC);
-        if (fd >= 0 && ::ftruncate(fd, off_t(end - from)) == 0)
-            zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
-        if (fd >= 0)
-            ::close(fd);
-        const bool marked = zeros != MAP_FAILED;
-        if (!marked)
-            zeros = ::mmap(reinterpret_cast<void *>(from), end - from, PROT_READ,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-        if (zeros != MAP_FAILED) {
-            const int slot = zeroedCount.load(std::memory_order_relaxed);
-            if (marked && slot < maxZeroed) {
-                zeroed[slot].start = from;
-                zeroed[slot].end = end;
-                zeroed[slot].offset = offset + (from - start);
-                std::memcpy(zeroed[slot].path, path, sizeof path);
-                zeroedCount.store(slot + 1, std::memory_order_release);
-            }
-            pagesReplaced.fetch_add(1, std::memory_order_relaxed);
-            if (wakePipe[1] >= 0) {
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
-            }
-            return;
+    const int savedErrno = errno;
+    const Verdict verdict =
+        info->si_code == BUS_ADRERR ? handleFault(reinterpret_cast<uintptr_t>(info->si_addr)) : Verdict::NotOurs;
+    if (verdict == Verdict::Replaced) {
+        retriedPage.store(0);
+        pagesReplaced.fetch_add(1, std::memory_order_relaxed);
+        if (wakePipe[1] >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
         }
+    }
+    if (verdict != Verdict::NotOurs) {
+        errno = savedErrno;
+        return;
     }
     // Not ours: whoever handled it before, or the default end.
     if (previousAction.sa_flags & SA_SIGINFO) {
@@ -186,94 +284,30 @@ void onSigbus(int signal, siginfo_t *info, void *context)
     ::raise(SIGBUS);
 }
 
-// Back to the file, as FreeType mapped it. Pages still past the file's end
-// fault again and are filled with zeros again.
-// Whether [start, end) is still exactly one of the ranges of zeros: FreeType
-// may have closed the face since, and the addresses may belong to someone else.
-bool stillZeroed(const QByteArray &maps, uintptr_t start, uintptr_t end)
-{
-    for (const QByteArray &line : maps.split('\n')) {
-        bool ok = false;
-        const QList<QByteArray> bounds = line.left(line.indexOf(' ')).split('-');
-        if (bounds.size() != 2 || bounds.at(0).toULongLong(&ok, 16) != start || !ok
-            || bounds.at(1).toULongLong(&ok, 16) != end || !ok)
-            continue;
-        return line.contains(QByteArray("/memfd:") + zeroSourceName);
-    }
-    return false;
-}
-
-void mapZeroedRangesAgain()
-{
-    const int count = zeroedCount.exchange(0, std::memory_order_acquire);
-    if (count == 0)
-        return;
-    QFile mapsFile(QStringLiteral("/proc/self/maps"));
-    if (!mapsFile.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray maps = mapsFile.readAll();
-    for (int i = 0; i < count; ++i) {
-        const ZeroedRange &range = zeroed[i];
-        if (!stillZeroed(maps, range.start, range.end))
-            continue;
-        // A file replaced meanwhile is no longer the one the face was read from.
-        if (std::strstr(range.path, " (deleted)"))
-            continue;
-        const int fd = ::open(range.path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::mmap(reinterpret_cast<void *>(range.start), range.end - range.start, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd,
-               off_t(range.offset));
-        ::close(fd);
-    }
-}
-
 } // namespace
 
-void guardMappedFonts(const QStringList &fontDirs)
+MappedFontGuard::MappedFontGuard(QObject *parent)
+    : QObject(parent)
 {
-    const int next = currentFolders.load() == 0 ? 1 : 0;
-    char *out = folders[next];
-    size_t used = 0;
-    const auto add = [&](const QString &dir) {
-        QByteArray folder = QFile::encodeName(dir);
-        if (folder.isEmpty())
-            return;
-        if (!folder.endsWith('/'))
-            folder += '/';
-        if (used + size_t(folder.size()) + 2 > folderBytes)
-            return;
-        std::memcpy(out + used, folder.constData(), size_t(folder.size()) + 1);
-        used += size_t(folder.size()) + 1;
-    };
-    for (const QString &dir : fontDirs) {
-        add(dir);
-        // The kernel names mapped files by their real path.
-        const QString real = QFileInfo(dir).canonicalFilePath();
-        if (!real.isEmpty() && real != dir)
-            add(real);
-    }
-    out[used] = '\0';
-    currentFolders.store(next, std::memory_order_release);
+    if (wakePipe[0] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[64];
+        while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+        // However many pages were filled since, the faces are opened once.
+        Q_EMIT fontCutShort();
+    });
+}
 
+MappedFontGuard *MappedFontGuard::install()
+{
     if (!installed) {
         installed = true;
         pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
-        // A face with zeros for pages is opened afresh once its file has had
-        // a moment to be written whole again.
-        if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) == 0 && QCoreApplication::instance()) {
-            auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-            auto *settle = new QTimer(notifier);
-            settle->setSingleShot(true);
-            settle->setInterval(1000);
-            QObject::connect(settle, &QTimer::timeout, notifier, &mapZeroedRangesAgain);
-            QObject::connect(notifier, &QSocketNotifier::activated, settle, [settle] {
-                char bytes[64];
-                while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
-                }
-                settle->start();
-            });
-        }
+        if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            wakePipe[0] = wakePipe[1] = -1;
         struct sigaction action
         {
         };
@@ -282,6 +316,14 @@ void guardMappedFonts(const QStringList &fontDirs)
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGBUS, &action, &previousAction);
     }
+    if (!guard && QCoreApplication::instance())
+        guard = new MappedFontGuard(QCoreApplication::instance());
+    return guard;
+}
+
+void guardMappedFonts(const QStringList &)
+{
+    MappedFontGuard::install();
 }
 
 int mappedFontPagesReplaced()

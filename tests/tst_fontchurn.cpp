@@ -117,16 +117,10 @@ void TestFontChurn::fontCutShortWhileShownIsDrawnAgainWhenWhole()
     QVERIFY(mappedFontPagesReplaced() > replacedBefore);
 
     QVERIFY(writeWhole());
-    // Written whole again, in place: a moment later the face reads the file
-    // again, and sizes not drawn before draw. Each try is a new size: one
-    // drawn from the zeros stays blank in Qt's caches...
-    int points = 48;
-    QTRY_VERIFY_WITH_TIMEOUT(hasInk(glyphAt(points++)), 5000);
-    // ...until the font is chosen again.
-    form->btn3Click();
-    form->btn4Click();
-    QCOMPARE(form->lbl11->font().family(), family);
-    QVERIFY(hasInk(glyphAt(47)));
+    // Written whole again, in place: once the window has had Qt open the face
+    // again, the size drawn from the zeros draws again too.
+    QTRY_VERIFY_WITH_TIMEOUT(hasInk(glyphAt(47)), 5000);
+    QVERIFY(hasInk(glyphAt(48)));
 }
 
 void TestFontChurn::windowSurvivesFontsChangingUnderIt()
