@@ -73,6 +73,7 @@ public:
     // write under a 16-byte file size limit and print the error.
     static void initMain()
     {
+        orvane::ignoreWriteSignals();
         const QByteArray target = qgetenv(shortWriteVariable);
         if (target.isEmpty())
             return;

@@ -348,6 +348,7 @@ public:
     // In the copy of this program a test starts: save the list and print the error.
     static void initMain()
     {
+        orvane::ignoreWriteSignals();
         const QByteArray target = qgetenv(saveToVariable);
         if (target.isEmpty())
             return;
