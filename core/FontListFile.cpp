@@ -371,7 +371,7 @@ bool copyAttributeFlags(int from, int to)
     int wanted = 0;
     int made = 0;
     if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0)
-        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
     if (::ioctl(to, FS_IOC_GETFLAGS, &made) != 0)
         return false;
     const int flags = (made & ~carriedFlags) | (wanted & carriedFlags);
@@ -565,21 +565,24 @@ bool writeFontListAside(const QString &path, const QStringList &names)
         std::exception_ptr error;
     };
     const auto outcome = std::make_shared<Outcome>();
-    QThread *const writer = QThread::create([path, names, outcome] {
+    std::unique_ptr<QThread> writer(QThread::create([path, names, outcome] {
         try {
             writeFontList(path, names);
         } catch (...) {
             outcome->error = std::current_exception();
         }
         outcome->done.store(true, std::memory_order_release);
-    });
+    }));
     QEventLoop loop;
-    QObject::connect(writer, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(writer, &QThread::finished, writer, &QObject::deleteLater);
+    QObject::connect(writer.get(), &QThread::finished, &loop, &QEventLoop::quit);
     writer->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!outcome->done.load(std::memory_order_acquire))
+    if (!outcome->done.load(std::memory_order_acquire)) {
+        // The program ends before the save does; the thread goes with it.
+        writer.release();
         return false;
+    }
+    writer->wait();
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     return true;

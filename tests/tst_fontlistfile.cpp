@@ -304,7 +304,7 @@ struct SaveCase
 {
     const char *tag;
     Saver saver;
-    bool otherUser; // needs root to give a file to another user
+    bool otherUser; // needs root: to give a file to another user, or to set what only root may set
     void (*build)(Fixture &);
     const char *error; // the system's description, or the whole message of a write error
     Outcome outcome;
@@ -648,7 +648,7 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     const SaveCase &test = saveCases[index];
     const bool root = ::geteuid() == 0;
     if (!root && (test.saver == Saver::Root || test.otherUser))
-        QSKIP("only root can give a file to another user");
+        QSKIP("only root can give a file to another user or set what only root may set");
 
     QStringList command{QCoreApplication::applicationFilePath()};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
