@@ -189,11 +189,12 @@ public:
             if (m_fd < 0)
                 continue;
             // Between the open and the lock a later save could take it for a
-            // left-over one: then it has gone, and another name is tried.
+            // left-over one: then it has gone, and another name is tried. Where
+            // the file system has no locks, no save takes any away.
             struct stat opened = {};
             struct stat named = {};
-            if (::flock(m_fd, LOCK_EX) == 0 && ::fstat(m_fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0
-                && sameFile(opened, named)) {
+            if (::flock(m_fd, LOCK_EX) != 0
+                || (::fstat(m_fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(opened, named))) {
                 m_name = std::move(name);
                 return;
             }
