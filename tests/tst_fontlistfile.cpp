@@ -45,8 +45,9 @@ constexpr char fileSizeLimitVariable[] = "ORVANE_SAVE_FILE_SIZE_LIMIT";
 // With it, the list is many lines of this name.
 constexpr char nameVariable[] = "ORVANE_SAVE_NAME";
 constexpr int namedListLines = 2000;
-// With it, the save waits until this file exists: two copies start at once.
-constexpr char startVariable[] = "ORVANE_SAVE_WHEN";
+// With it, the copy saves once for every line on its standard input, and
+// answers each with the error, if any, and a line end.
+constexpr char onInputVariable[] = "ORVANE_SAVE_ON_INPUT";
 
 const QStringList savedNames{QStringLiteral("Arial"), QStringLiteral("Default")};
 const QByteArray savedBytes("Arial\r\nDefault\r\n");
@@ -570,9 +571,19 @@ public:
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 std::exit(4);
         }
-        const QByteArray start = qgetenv(startVariable);
-        while (!start.isEmpty() && ::access(start.constData(), F_OK) != 0)
-            ::usleep(100);
+        if (qEnvironmentVariableIsSet(onInputVariable)) {
+            char line[16];
+            while (std::fgets(line, sizeof line, stdin)) {
+                try {
+                    orvane::writeFontList(QString::fromLocal8Bit(target), names);
+                } catch (const std::runtime_error &e) {
+                    std::fputs(e.what(), stdout);
+                }
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            }
+            std::exit(0);
+        }
         try {
             orvane::writeFontList(QString::fromLocal8Bit(target), names);
         } catch (const std::runtime_error &e) {
@@ -868,42 +879,49 @@ void TestFontListFile::killedSaveLeavesThePreviousFile()
     QVERIFY2(caught > 0, "no save was caught while it wrote");
 }
 
-// Two copies of the program, let go at the same moment, save different lists
-// under one name that does not exist yet.
+// Two copies of the program, told at the same moment, save different lists
+// under one name that does not exist yet, round after round.
 void TestFontListFile::twoSavesOfOneNewFileBothSucceed()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
-    const QString start = dir.filePath(QStringLiteral("start"));
     const QStringList savers{QStringLiteral("First"), QStringLiteral("Second")};
     QList<QByteArray> lists;
-    for (const QString &name : savers)
-        lists << orvane::fontListBytes(QStringList(namedListLines, name));
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+        lists << orvane::fontListBytes(QStringList(namedListLines, savers[i]));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(saveToVariable), path);
+        environment.insert(QString::fromLatin1(nameVariable), savers[i]);
+        environment.insert(QString::fromLatin1(onInputVariable), QStringLiteral("1"));
+        children[i].setProcessEnvironment(environment);
+        children[i].start(QCoreApplication::applicationFilePath(), {});
+    }
+    const auto stop = qScopeGuard([&] {
+        for (QProcess &child : children) {
+            child.closeWriteChannel();
+            if (!child.waitForFinished(20000))
+                child.kill();
+            child.waitForFinished();
+        }
+    });
+    for (QProcess &child : children)
+        QVERIFY(child.waitForStarted());
 
     for (int round = 0; round < 100; ++round) {
         QFile::remove(path);
-        QFile::remove(start);
-        QProcess children[2];
-        for (int i = 0; i < 2; ++i) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(saveToVariable), path);
-            environment.insert(QString::fromLatin1(nameVariable), savers[i]);
-            environment.insert(QString::fromLatin1(startVariable), start);
-            children[i].setProcessEnvironment(environment);
-            children[i].start(QCoreApplication::applicationFilePath(), {});
-        }
         for (QProcess &child : children)
-            QVERIFY(child.waitForStarted());
-        QVERIFY(orvane::test::writeFileBytes(start, {}));
+            child.write("\n");
+        for (QProcess &child : children)
+            QVERIFY(child.waitForBytesWritten(20000));
         for (QProcess &child : children) {
-            QVERIFY(child.waitForFinished(20000));
-            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(child.exitCode(), 0);
-            QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()), QString());
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(20000), "a save did not come back");
+            QCOMPARE(QString::fromLocal8Bit(child.readLine()), QStringLiteral("\n"));
         }
         QVERIFY2(lists.contains(orvane::test::readFileBytes(path)), qPrintable(QStringLiteral("round %1").arg(round)));
-        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("Fonts.txt"), QStringLiteral("start")}));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
     }
 }
 

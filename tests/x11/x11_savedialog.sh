@@ -80,8 +80,14 @@ save_to_stuck_pipe() {
     sleep 0.3
     xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a type --delay 20 "$stuck"
     xdotool key --clearmodifiers Return
-    sleep 1
+    # The question comes up with the dialog's title, over it.
+    x11__wait_for 10 save_windows_are 2 || fail "no overwrite question for the pipe"
     xdotool key --clearmodifiers alt+y
+    x11__wait_for 10 save_windows_are 0 || fail "the save dialog stayed after Yes"
+}
+
+save_windows_are() {
+    [ "$(xdotool search --onlyvisible --name '^Save Fonts List\.\.\.$' 2>/dev/null | wc -l)" -eq "$1" ]
 }
 
 save_to_stuck_pipe
