@@ -75,8 +75,10 @@ class TestExport : public QObject
     Q_OBJECT
 
 public:
-    // In the copy of this program started by shortWriteKeepsThePreviousFile:
-    // write under a 16-byte file size limit and print the error.
+    // As the program does at start-up, the signals of a failed write are
+    // ignored. In the copy of this program started by
+    // shortWriteKeepsThePreviousFile: write under a 16-byte file size limit and
+    // print the error.
     static void initMain()
     {
         orvane::ignoreWriteSignals();

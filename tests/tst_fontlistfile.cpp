@@ -553,7 +553,9 @@ class TestFontListFile : public QObject
     Q_OBJECT
 
 public:
-    // In the copy of this program a test starts: save the list and print the error.
+    // As the program does at start-up, the signals of a failed write are
+    // ignored. In the copy of this program a test starts: save the list and
+    // print the error.
     static void initMain()
     {
         orvane::ignoreWriteSignals();
