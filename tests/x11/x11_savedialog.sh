@@ -16,6 +16,12 @@ x11_launch "$ORVANE_BIN"
 main=$(x11_wait_window '^Orvane Font Browser$' 30) || fail "the main window never appeared"
 x11_wait_opacity "$main" 255 10 || fail "the start-up fade did not finish"
 
+# A pipe whose reader goes away, or a file size limit, ends a write with an
+# error, not the program: from the start, before any save.
+ignored=$((16#$(awk '/^SigIgn:/ { print $2 }' "/proc/$X11_PID/status")))
+[ $((ignored >> (13 - 1) & 1)) -eq 1 ] || fail "SIGPIPE is not ignored from the start"
+[ $((ignored >> (25 - 1) & 1)) -eq 1 ] || fail "SIGXFSZ is not ignored from the start"
+
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
 dialog=$(x11_wait_window '^Save Fonts List\.\.\.$' 10) || fail "no save dialog after Alt+S"
 x11_wait_opacity "$main" 80 10 || fail "the main window did not dim behind the dialog"
