@@ -299,8 +299,8 @@ bool extendedAttributes(int fd, QMap<QByteArray, QByteArray> &attributes)
     QByteArray names;
     for (;;) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP;
+        if (size <= 0)
+            return size == 0 || errno == ENOTSUP;
         names.resize(size);
         const ssize_t listed = ::flistxattr(fd, names.data(), size_t(names.size()));
         if (listed >= 0) {
