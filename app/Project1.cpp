@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DisplayChoice.h"
 #include "FontChangeWatcher.h"
+#include "FontListFile.h"
 #include "FontResolver.h"
 #include "OrvaneResources.h"
 #include "ProcessEnd.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    orvane::ignoreWriteSignals();
     // Qt would abort without a display, and would take Wayland, where no fade
     // shows, over a working Xwayland.
     if (!orvane::prepareDisplay(argc, argv))

@@ -3,20 +3,34 @@
 
 #include "TextFormats.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -82,14 +96,62 @@ int followLinks(QByteArray &path)
     }
 }
 
+constexpr char temporaryPrefix[] = ".orvane-";
+constexpr char temporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int temporaryLetterCount = 8;
+
 // Short whatever the target's name: a name of 255 bytes still gets one.
 QByteArray randomNameIn(const QByteArray &folder)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = folder + "/.orvane-";
-    for (int i = 0; i < 8; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    QByteArray name = folder + '/' + temporaryPrefix;
+    for (int i = 0; i < temporaryLetterCount; ++i)
+        name += temporaryLetters[QRandomGenerator::global()->bounded(int(sizeof temporaryLetters - 1))];
     return name;
+}
+
+bool isTemporaryName(const char *name)
+{
+    const std::size_t prefix = sizeof temporaryPrefix - 1;
+    if (std::strncmp(name, temporaryPrefix, prefix) != 0 || std::strlen(name) != prefix + temporaryLetterCount)
+        return false;
+    return std::strspn(name + prefix, temporaryLetters) == std::size_t(temporaryLetterCount);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A file that a save killed between giving its new content a name and putting
+// it in place leaves behind. While a save runs, it holds a lock on its file,
+// so the one found unlocked has nobody left to finish it. Only this user's
+// own are taken away, and never the file the list goes to.
+void removeLeftovers(const QByteArray &folder, const struct stat *target)
+{
+    DIR *const directory = ::opendir(folder.constData());
+    if (!directory)
+        return;
+    const int folderFd = ::dirfd(directory);
+    while (const dirent *entry = ::readdir(directory)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat named = {};
+        if (::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != ::geteuid() || (target && sameFile(named, *target)))
+            continue;
+        int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::openat(folderFd, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const Descriptor file(fd);
+        struct stat opened = {};
+        if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, named)
+            || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still under that name: the save that held it did not rename it meanwhile.
+        if (::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(directory);
 }
 
 void syncFolder(const QByteArray &folder)
@@ -101,7 +163,9 @@ void syncFolder(const QByteArray &folder)
 
 // A file being written in a folder before it takes its final name. Where the
 // file system allows, it has no name at all until then, so a process killed
-// meanwhile leaves nothing behind; elsewhere it has a hidden one.
+// meanwhile leaves nothing behind; elsewhere it has a hidden one. It is locked
+// for as long as it is open, which tells a later save whether a hidden one is
+// left over (see removeLeftovers).
 class Temporary
 {
 public:
@@ -111,17 +175,31 @@ public:
         : m_folder(std::move(folder))
     {
         m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (m_fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_EX);
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return;
         for (int attempt = 0; attempt < 100; ++attempt) {
             QByteArray name = randomNameIn(m_folder);
             m_fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (m_fd >= 0) {
+            if (m_fd < 0 && errno != EEXIST)
+                return;
+            if (m_fd < 0)
+                continue;
+            // Between the open and the lock a later save could take it for a
+            // left-over one: then it has gone, and another name is tried. Where
+            // the file system has no locks, no save takes any away.
+            struct stat opened = {};
+            struct stat named = {};
+            if (::flock(m_fd, LOCK_EX) != 0
+                || (::fstat(m_fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(opened, named))) {
                 m_name = std::move(name);
                 return;
             }
-            if (errno != EEXIST)
-                return;
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~Temporary()
@@ -189,7 +267,8 @@ private:
     int m_fd = -1;
 };
 
-bool writeAll(int fd, const QByteArray &bytes)
+// A descriptor opened without blocking waits for room until the deadline.
+bool writeAll(int fd, const QByteArray &bytes, QDeadlineTimer deadline = QDeadlineTimer::Forever)
 {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -197,6 +276,13 @@ bool writeAll(int fd, const QByteArray &bytes)
         const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && errno == EAGAIN) {
+            pollfd room = {fd, POLLOUT, 0};
+            const qint64 remaining = deadline.remainingTime();
+            if (remaining == 0 || (::poll(&room, 1, int(remaining)) < 0 && errno != EINTR))
+                return false;
+            continue;
+        }
         if (written <= 0)
             return false;
         data += written;
@@ -205,31 +291,155 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// Name to value, as the file has them. An empty map where the file system has
+// none; false where they cannot be read.
+bool extendedAttributes(int fd, QMap<QByteArray, QByteArray> &attributes)
+{
+    attributes.clear();
+    QByteArray names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0)
+            return size == 0 || errno == ENOTSUP;
+        names.resize(size);
+        const ssize_t listed = ::flistxattr(fd, names.data(), size_t(names.size()));
+        if (listed >= 0) {
+            names.truncate(listed);
+            break;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        for (;;) {
+            const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
+            if (size < 0)
+                return false;
+            QByteArray value(size, Qt::Uninitialized);
+            const ssize_t read = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+            if (read >= 0) {
+                value.truncate(read);
+                attributes.insert(name, value);
+                break;
+            }
+            if (errno != ERANGE)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The access control list is one of them: copied as it is, it keeps who may
+// read and write the file.
+bool copyExtendedAttributes(int from, int to)
+{
+    QMap<QByteArray, QByteArray> wanted;
+    QMap<QByteArray, QByteArray> made;
+    if (!extendedAttributes(from, wanted) || !extendedAttributes(to, made))
+        return false;
+    // What the folder gave the new file (a default ACL) and the old one lacks.
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (!wanted.contains(it.key()) && ::fremovexattr(to, it.key().constData()) != 0)
+            return false;
+    }
+    // One the new file already has as it should (a security label) is left alone.
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const auto present = made.constFind(it.key());
+        if ((present == made.cend() || *present != it.value())
+            && ::fsetxattr(to, it.key().constData(), it.value().constData(), size_t(it.value().size()), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool sameExtendedAttributes(int a, int b)
+{
+    QMap<QByteArray, QByteArray> first;
+    QMap<QByteArray, QByteArray> second;
+    return extendedAttributes(a, first) && extendedAttributes(b, second) && first == second;
+}
+
+// Attribute flags (chattr) that say how the file is kept, not who may change
+// it: immutable and append-only would stop the write itself.
+constexpr int carriedFlags =
+    (FS_FL_USER_MODIFIABLE | FS_JOURNAL_DATA_FL | FS_NOCOW_FL) & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+
+// Before anything is written: some flags can only be set on an empty file.
+bool copyAttributeFlags(int from, int to)
+{
+    int wanted = 0;
+    int made = 0;
+    if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0)
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
+    if (::ioctl(to, FS_IOC_GETFLAGS, &made) != 0)
+        return false;
+    const int flags = (made & ~carriedFlags) | (wanted & carriedFlags);
+    if (flags == made)
+        return true;
+    // Some need a privilege this user may not have.
+    return ::ioctl(to, FS_IOC_SETFLAGS, &flags) == 0 && ::ioctl(to, FS_IOC_GETFLAGS, &made) == 0
+           && (made & carriedFlags) == (wanted & carriedFlags);
+}
+
+// Any program opening the file to save over it asks to create it if need be,
+// and for that the kernel refuses another user's file in a sticky folder that
+// others may write (fs.protected_regular for files, fs.protected_fifos for
+// pipes). The list is written without such an open, so the same rule is
+// applied here. 0 or EACCES.
+int protectedInStickyFolder(const QString &fullPath, const struct stat &file)
+{
+    const char *setting = S_ISREG(file.st_mode)    ? "/proc/sys/fs/protected_regular"
+                          : S_ISFIFO(file.st_mode) ? "/proc/sys/fs/protected_fifos"
+                                                   : nullptr;
+    QByteArray target = QFile::encodeName(fullPath);
+    struct stat folder = {};
+    if (!setting || followLinks(target) != 0 || ::stat(folderOf(target).constData(), &folder) != 0
+        || !(folder.st_mode & S_ISVTX) || file.st_uid == folder.st_uid || file.st_uid == ::geteuid())
+        return 0;
+    char level = '0';
+    const Descriptor value(::open(setting, O_RDONLY | O_CLOEXEC));
+    if (!value.isOpen() || ::read(value.get(), &level, 1) != 1)
+        return 0;
+    if (level >= '1' && (folder.st_mode & S_IWOTH))
+        return EACCES;
+    if (level >= '2' && (folder.st_mode & S_IWGRP))
+        return EACCES;
+    return 0;
+}
+
 void writeWhole(const Temporary &file, const QByteArray &bytes)
 {
     if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
         streamWriteError();
 }
 
-void createFile(const QString &fullPath, const QByteArray &bytes)
+// False, with nothing written, where the name came into being meanwhile.
+bool createFile(const QString &fullPath, const QByteArray &bytes)
 {
     QByteArray target = QFile::encodeName(fullPath);
     // A link that leads nowhere yet makes the file it points to.
     if (const int error = followLinks(target))
         cannotCreate(fullPath, error);
+    removeLeftovers(folderOf(target), nullptr);
     Temporary file(folderOf(target), 0666);
     if (!file.isOpen())
         cannotCreate(fullPath, errno);
     writeWhole(file, bytes);
-    if (!file.create(target))
+    if (!file.create(target)) {
+        if (errno == EEXIST)
+            return false;
         cannotCreate(fullPath, errno);
+    }
     syncFolder(file.folder());
+    return true;
 }
 
 // Writes the list beside the file and renames it over the file, where that
 // changes nothing of the file but its content. Returns false, with nothing
 // changed, where it would change more.
-bool replaceFile(const QString &fullPath, const struct stat &old, const QByteArray &bytes)
+bool replaceFile(const QString &fullPath, int oldFd, const struct stat &old, const QByteArray &bytes)
 {
     // Other names would keep the old content.
     if (old.st_nlink != 1)
@@ -238,9 +448,9 @@ bool replaceFile(const QString &fullPath, const struct stat &old, const QByteArr
     struct stat named = {};
     // Not reached by a name in a folder (a link in /proc to an open file), or
     // changed meanwhile: only the open file is sure to be the right one.
-    if (followLinks(target) != 0 || ::stat(target.constData(), &named) != 0 || named.st_dev != old.st_dev
-        || named.st_ino != old.st_ino)
+    if (followLinks(target) != 0 || ::stat(target.constData(), &named) != 0 || !sameFile(named, old))
         return false;
+    removeLeftovers(folderOf(target), &old);
     // A folder this user cannot write refuses it, a setgid folder or another
     // owner shows in what the new file gets.
     Temporary file(folderOf(target), 0600);
@@ -249,7 +459,9 @@ bool replaceFile(const QString &fullPath, const struct stat &old, const QByteArr
     const mode_t mode = old.st_mode & 07777;
     struct stat made = {};
     if (::fstat(file.fd(), &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid
-        || ::fchmod(file.fd(), mode) != 0 || ::fstat(file.fd(), &made) != 0 || (made.st_mode & 07777) != mode)
+        || !copyAttributeFlags(oldFd, file.fd()) || !copyExtendedAttributes(oldFd, file.fd())
+        || ::fchmod(file.fd(), mode) != 0 || ::fstat(file.fd(), &made) != 0 || (made.st_mode & 07777) != mode
+        || !sameExtendedAttributes(oldFd, file.fd()))
         return false;
     writeWhole(file, bytes);
     if (!file.replace(target))
@@ -260,6 +472,11 @@ bool replaceFile(const QString &fullPath, const struct stat &old, const QByteArr
 
 void writeInPlace(int fd, const QByteArray &bytes)
 {
+    // A file size limit would cut the new list short after the old one is gone.
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(bytes.size()) > limit.rlim_cur)
+        streamWriteError();
     // Room for the new content first, so that a full disk fails before the
     // old content is touched. A file system that cannot reserve says so, and
     // the write goes ahead without.
@@ -290,41 +507,86 @@ QByteArray fontListBytes(const QStringList &names)
     return bytes;
 }
 
+void ignoreWriteSignals()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 void writeFontList(const QString &path, const QStringList &names)
 {
-    // A file size limit, or a pipe whose reader goes away, would otherwise kill
-    // the process in the middle of the write instead of letting us report it.
-    static const bool ignoreWriteSignals = (std::signal(SIGXFSZ, SIG_IGN), std::signal(SIGPIPE, SIG_IGN), true);
-    Q_UNUSED(ignoreWriteSignals);
-
+    const QDeadlineTimer deadline(fontListTimeLimitMs);
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const QByteArray bytes = fontListBytes(names);
 
-    // Opened as any program opens a file, links followed: this is where a file
-    // this user may not write is refused, and where a pipe nobody reads says so
-    // at once instead of waiting for a reader.
-    const Descriptor existing(
-        ::open(QFile::encodeName(fullPath).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!existing.isOpen()) {
-        if (errno != ENOENT)
+    // Another program may make the file between finding it missing and
+    // creating it: then it is saved over as one that was there.
+    for (int attempt = 0;; ++attempt) {
+        // Opened as any program opens a file, links followed: this is where a
+        // file this user may not write is refused, and where a pipe nobody
+        // reads says so at once instead of waiting for a reader.
+        const Descriptor existing(
+            ::open(QFile::encodeName(fullPath).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!existing.isOpen()) {
+            if (errno != ENOENT)
+                cannotCreate(fullPath, errno);
+            if (createFile(fullPath, bytes))
+                return;
+            if (attempt == 10)
+                cannotCreate(fullPath, EEXIST);
+            continue;
+        }
+        struct stat info = {};
+        if (::fstat(existing.get(), &info) != 0)
             cannotCreate(fullPath, errno);
-        createFile(fullPath, bytes);
+        if (const int error = protectedInStickyFolder(fullPath, info))
+            cannotCreate(fullPath, error);
+        if (!S_ISREG(info.st_mode)) {
+            // A device, pipe or socket stays what it is. One that does not take
+            // the list in time (a reader that stopped reading) fails the save.
+            if (!writeAll(existing.get(), bytes, deadline) || (S_ISBLK(info.st_mode) && ::fsync(existing.get()) != 0))
+                streamWriteError();
+            return;
+        }
+        ::fcntl(existing.get(), F_SETFL, ::fcntl(existing.get(), F_GETFL) & ~O_NONBLOCK);
+        if (!replaceFile(fullPath, existing.get(), info, bytes))
+            writeInPlace(existing.get(), bytes);
         return;
     }
-    struct stat info = {};
-    if (::fstat(existing.get(), &info) != 0)
-        cannotCreate(fullPath, errno);
-    // From here a reader that is slow to take the list is waited for, as a
-    // slow disk would be.
-    ::fcntl(existing.get(), F_SETFL, ::fcntl(existing.get(), F_GETFL) & ~O_NONBLOCK);
-    if (!S_ISREG(info.st_mode)) {
-        // A device, pipe or socket stays what it is.
-        if (!writeAll(existing.get(), bytes) || (S_ISBLK(info.st_mode) && ::fsync(existing.get()) != 0))
-            streamWriteError();
-        return;
+}
+
+bool writeFontListAside(const QString &path, const QStringList &names)
+{
+    struct Outcome
+    {
+        std::atomic<bool> done{false};
+        std::exception_ptr error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    std::unique_ptr<QThread> writer(QThread::create([path, names, outcome] {
+        try {
+            writeFontList(path, names);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        outcome->done.store(true, std::memory_order_release);
+    }));
+    QEventLoop loop;
+    QObject::connect(writer.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    writer->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!outcome->done.load(std::memory_order_acquire)) {
+        // The program ends before the save does; the thread goes with it.
+        writer.release();
+        return false;
     }
-    if (!replaceFile(fullPath, info, bytes))
-        writeInPlace(existing.get(), bytes);
+    writer->wait();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return true;
 }
 
 } // namespace orvane

@@ -5,6 +5,14 @@
 
 namespace orvane {
 
+// How long a device, pipe or socket has to take the list before the save gives up.
+constexpr int fontListTimeLimitMs = 5000;
+
+// A file size limit, or a pipe whose reader goes away, would otherwise end the
+// process in the middle of a save instead of letting it report the failure.
+// Called once at start-up, before any other thread runs.
+void ignoreWriteSignals();
+
 // Writes one name per line, each line ended by CR LF, in the system's 8-bit
 // encoding, to the file the path names (through symbolic links).
 //
@@ -13,10 +21,21 @@ namespace orvane {
 // failure or a kill leaves the previous file whole. Where a rename would
 // change whose file it is (other hard links, a folder this user cannot write,
 // another owner or group) it is written in place, its room reserved first;
-// devices, pipes and sockets are written as they are. A file this user may
-// not write is refused. Failures throw std::runtime_error with the message
-// the user sees.
+// devices, pipes and sockets are written as they are, within the time limit.
+// A replacing file gets the old one's access control list, extended attributes
+// and attribute flags; where it cannot, the file is written in place. A file
+// this user may not write is refused, and so is one the system would not let
+// a program create over (another user's file in a sticky folder, under
+// fs.protected_regular or fs.protected_fifos). Failures throw
+// std::runtime_error with the message the user sees.
 void writeFontList(const QString &path, const QStringList &names);
+
+// The same on a thread of its own, while this thread's event loop goes on
+// with everything but the user's input: the windows paint, the timers run and
+// a termination signal is seen. A failure is thrown here. Returns false at
+// once, the save left to finish on its own, where the event loop is told to
+// quit meanwhile (the program is ending).
+bool writeFontListAside(const QString &path, const QStringList &names);
 
 // The bytes of such a file. A line break inside a name would split it into
 // two lines, so each one becomes a space.

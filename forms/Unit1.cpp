@@ -486,9 +486,10 @@ void TForm1::btn9Click()
     m_lastListFile = path;
     // An exception must not leave a handler (Qt does not define what follows):
     // a refused save is shown here, in the box the application object keeps for
-    // what it catches as a last resort.
+    // what it catches as a last resort. The window goes on while the list is
+    // written: a pipe nobody reads must not stop it.
     try {
-        orvane::writeFontList(path, orvane::screenFonts().names());
+        orvane::writeFontListAside(path, orvane::screenFonts().names());
     } catch (const std::exception &e) {
         orvane::showDefaultErrorBox(QString::fromUtf8(e.what()));
     }

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,13 +25,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,10 +75,13 @@ class TestExport : public QObject
     Q_OBJECT
 
 public:
-    // In the copy of this program started by shortWriteKeepsThePreviousFile:
-    // write under a 16-byte file size limit and print the error.
+    // As the program does at start-up, the signals of a failed write are
+    // ignored. In the copy of this program started by
+    // shortWriteKeepsThePreviousFile: write under a 16-byte file size limit and
+    // print the error.
     static void initMain()
     {
+        orvane::ignoreWriteSignals();
         const QByteArray target = qgetenv(shortWriteVariable);
         if (target.isEmpty())
             return;
@@ -107,6 +116,7 @@ private Q_SLOTS:
     void refusedSaveShowsTheErrorAndCarriesOn_data();
     void refusedSaveShowsTheErrorAndCarriesOn();
     void shortWriteKeepsThePreviousFile();
+    void stuckPipeLeavesTheWindowGoing();
     void nonAsciiFamilyIsWrittenAsUtf8();
 
 private:
@@ -431,6 +441,68 @@ void TestExport::shortWriteKeepsThePreviousFile()
     QCOMPARE(child.readAllStandardOutput(), QByteArrayLiteral("Stream write error"));
     QCOMPARE(test::readFileBytes(path), previousBytes);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
+}
+
+// A reader that opened the pipe and stopped reading, with the pipe full: the
+// window goes on while the save waits, and the save gives up in time.
+void TestExport::stuckPipeLeavesTheWindowGoing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    ::fcntl(writer, F_SETPIPE_SZ, 4096);
+    const QByteArray block(512, 'p');
+    while (::write(writer, block.constData(), size_t(block.size())) > 0) {
+    }
+    ::close(writer);
+    // A save that waits for good is let through after a while, so that the
+    // test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool over = false;
+    std::thread drain([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wake.wait_for(lock, std::chrono::seconds(20), [&] { return over; }))
+            return;
+        char buffer[4096];
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    });
+    const auto stopDrain = qScopeGuard([&] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            over = true;
+        }
+        wake.notify_all();
+        drain.join();
+        ::close(reader);
+    });
+
+    auto form = orvane::test::makeSteadyForm();
+    test::MessageBoxAnswerer answerer;
+    bool saving = false;
+    int ticksWhileSaving = 0;
+    QTimer ticker;
+    ticker.callOnTimeout([&] { ticksWhileSaving += saving; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+        test::confirmFileName(dialog, path);
+        saving = !dialog->isVisible();
+        clock.start();
+    }));
+    const qint64 elapsed = clock.elapsed();
+    saving = false;
+    QVERIFY(!answerer.seen.isEmpty());
+    QCOMPARE(answerer.seen.constLast().text, QStringLiteral("Stream write error."));
+    QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+    // A tick every 50 ms while the list waits for the pipe; allow for a slow machine.
+    QVERIFY2(ticksWhileSaving >= fontListTimeLimitMs / 50 / 4, qPrintable(QString::number(ticksWhileSaving)));
 }
 
 void TestExport::nonAsciiFamilyIsWrittenAsUtf8()

@@ -13,15 +13,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +40,14 @@ constexpr char longListVariable[] = "ORVANE_SAVE_LONG_LIST";
 constexpr int longListNames = 16;
 constexpr int longListNameLength = 1 << 20;
 constexpr qint64 longListSize = qint64(longListNames) * (longListNameLength + 2);
+// With it, the save runs under this file size limit (ulimit -f) in bytes.
+constexpr char fileSizeLimitVariable[] = "ORVANE_SAVE_FILE_SIZE_LIMIT";
+// With it, the list is many lines of this name.
+constexpr char nameVariable[] = "ORVANE_SAVE_NAME";
+constexpr int namedListLines = 2000;
+// With it, the copy saves once for every line on its standard input, and
+// answers each with the error, if any, and a line end.
+constexpr char onInputVariable[] = "ORVANE_SAVE_ON_INPUT";
 
 const QStringList savedNames{QStringLiteral("Arial"), QStringLiteral("Default")};
 const QByteArray savedBytes("Arial\r\nDefault\r\n");
@@ -77,8 +91,13 @@ struct Fixture
     QString file;      // where the list ends up
     uint otherUid = 0; // someone other than the saver, when the test runs as root
     uint otherGid = 0;
+    uint saverUid = 0;
     QStringList foreign; // stays the test's own, not the saver's
     int reader = -1;
+    int held = -1;         // an open file the test keeps locked
+    QStringList leftOver;  // entries the save takes away
+    qint64 sizeLimit = -1; // the saver's file size limit
+    std::function<void()> undo;
     QString missing; // something this machine does not have
 };
 
@@ -143,13 +162,150 @@ void namedPipe(Fixture &f)
     QCOMPARE(::mkfifo(encoded(f.file).constData(), 0666), 0);
 }
 
+// Shrunk to a page and filled, with a reader that never reads.
+void stuffedPipe(Fixture &f)
+{
+    namedPipe(f);
+    f.reader = ::open(encoded(f.file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(f.reader >= 0);
+    const int writer = ::open(encoded(f.file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    ::fcntl(writer, F_SETPIPE_SZ, 4096);
+    const QByteArray block(512, 'p');
+    while (::write(writer, block.constData(), size_t(block.size())) > 0) {
+    }
+    ::close(writer);
+}
+
+// A named user's entry, as setfacl writes it into the attribute: the group
+// bits of the mode become the mask (rw), the owning group keeps read only.
+QByteArray accessListWithNamedUser(uint uid)
+{
+    QByteArray list;
+    const auto add32 = [&](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            list += char((value >> (8 * i)) & 0xff);
+    };
+    const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+        list += char(tag & 0xff);
+        list += char(tag >> 8);
+        list += char(permissions & 0xff);
+        list += char(permissions >> 8);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, quint32(-1)); // owner rw
+    entry(0x02, 6, uid);         // named user rw
+    entry(0x04, 4, quint32(-1)); // owning group r
+    entry(0x10, 6, quint32(-1)); // mask rw
+    entry(0x20, 0, quint32(-1)); // others nothing
+    return list;
+}
+
+int attributeFlags(const QString &path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        ::close(fd);
+    return flags;
+}
+
+bool addAttributeFlag(const QString &path, int flag)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                      && ::ioctl(fd, FS_IOC_SETFLAGS, (flags |= flag, &flags)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return done && (attributeFlags(path) & flag);
+}
+
+QMap<QByteArray, QByteArray> extendedAttributes(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    QByteArray names(65536, '\0');
+    const ssize_t listed = ::listxattr(encoded(path).constData(), names.data(), size_t(names.size()));
+    names.truncate(qMax<ssize_t>(listed, 0));
+    for (const QByteArray &name : names.split('\0')) {
+        QByteArray value(65536, '\0');
+        const ssize_t size =
+            ::getxattr(encoded(path).constData(), name.constData(), value.data(), size_t(value.size()));
+        if (!name.isEmpty() && size >= 0)
+            attributes.insert(name, value.left(size));
+    }
+    return attributes;
+}
+
+// An access list with a named user, an attribute of the user's, and the
+// no-dump flag (chattr +d).
+void fileWithAccessListAndAttributes(Fixture &f)
+{
+    existingFile(f, 0640);
+    const QByteArray list = accessListWithNamedUser(65534);
+    const QByteArray path = encoded(f.file);
+    if (::setxattr(path.constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0) != 0) {
+        f.missing = QStringLiteral("access control lists here");
+        return;
+    }
+    if (::setxattr(path.constData(), "user.orvane.note", "kept", 4, 0) != 0) {
+        f.missing = QStringLiteral("user attributes here");
+        return;
+    }
+    if (!addAttributeFlag(f.file, FS_NODUMP_FL))
+        f.missing = QStringLiteral("attribute flags here");
+}
+
+// A hidden file like the one a save leaves when killed between naming its new
+// content and renaming it into place.
+QString hiddenTemporaryFile(Fixture &f, const char *name)
+{
+    const QString path = in(f, QString::fromLatin1(name));
+    previousFile(path);
+    return path;
+}
+
+// fs.protected_regular at 2 while the case runs: root cannot change it in
+// every container, and then the machine does not have it.
+void protectedRegularFiles(Fixture &f)
+{
+    const QString setting = QStringLiteral("/proc/sys/fs/protected_regular");
+    const QByteArray before = orvane::test::readFileBytes(setting);
+    if (before.trimmed() != "2") {
+        if (!orvane::test::writeFileBytes(setting, "2\n")) {
+            f.missing = QStringLiteral("fs.protected_regular=2 (it cannot be set)");
+            return;
+        }
+        f.undo = [setting, before] { orvane::test::writeFileBytes(setting, before); };
+    }
+}
+
+// Another user's file anyone may write, in a sticky folder others may write.
+void anotherUsersFileInStickyFolder(Fixture &f, mode_t folderMode)
+{
+    protectedRegularFiles(f);
+    if (!f.missing.isEmpty())
+        return;
+    QCOMPARE(::chmod(encoded(f.folder).constData(), folderMode), 0);
+    existingFile(f, 0666);
+    QCOMPARE(::chown(encoded(f.file).constData(), f.otherUid, f.otherGid), 0);
+    // What the kernel answers any program that opens it to save over it.
+    const int opened = ::open(encoded(f.file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (opened >= 0)
+        ::close(opened);
+    QCOMPARE(opened < 0 ? errno : 0, EACCES);
+}
+
 const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
 
 struct SaveCase
 {
     const char *tag;
     Saver saver;
-    bool otherUser; // needs root to give a file to another user
+    bool otherUser; // needs root: to give a file to another user, or to set what only root may set
     void (*build)(Fixture &);
     const char *error; // the system's description, or the whole message of a write error
     Outcome outcome;
@@ -245,6 +401,8 @@ const SaveCase saveCases[] = {
      },
      nullptr, Outcome::Special},
     {"named pipe nobody reads", Saver::Self, false, namedPipe, "No such device or address", Outcome::Special},
+    {"named pipe whose reader stopped reading", Saver::Self, false, stuffedPipe, "Stream write error",
+     Outcome::Special},
     {"socket", Saver::Self, false,
      [](Fixture &f) {
          f.typed = f.file = in(f, QStringLiteral("socket"));
@@ -268,6 +426,54 @@ const SaveCase saveCases[] = {
          previousFile(f.file);
      },
      nullptr, Outcome::Replaced},
+    {"own file with an access list, attributes and flags", Saver::Self, false, fileWithAccessListAndAttributes, nullptr,
+     Outcome::Replaced},
+    {"ordinary user's file with an access list, attributes and flags", Saver::Ordinary, false,
+     fileWithAccessListAndAttributes, nullptr, Outcome::Replaced},
+    {"own file with an attribute only root may set", Saver::Ordinary, true,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         if (::setxattr(encoded(f.file).constData(), "security.orvane.test", "kept", 4, 0) != 0)
+             f.missing = QStringLiteral("security attributes here");
+     },
+     nullptr, Outcome::InPlace},
+    {"file with another hard link, list over the file size limit", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         QCOMPARE(::link(encoded(f.file).constData(), encoded(in(f, QStringLiteral("Other.txt"))).constData()), 0);
+         f.sizeLimit = savedBytes.size() - 1;
+     },
+     "Stream write error", Outcome::Unchanged},
+    {"another user's file writable through its access list, list over the file size limit", Saver::Ordinary, true,
+     [](Fixture &f) {
+         existingFile(f, 0640);
+         f.foreign << f.file;
+         const QByteArray list = accessListWithNamedUser(f.saverUid);
+         if (::setxattr(encoded(f.file).constData(), "system.posix_acl_access", list.constData(), size_t(list.size()),
+                        0)
+             != 0)
+             f.missing = QStringLiteral("access control lists here");
+         f.sizeLimit = savedBytes.size() - 1;
+     },
+     "Stream write error", Outcome::Unchanged},
+    {"hidden file a killed save left", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         f.leftOver << QDir(f.folder).relativeFilePath(hiddenTemporaryFile(f, ".orvane-k1ll3d00"));
+     },
+     nullptr, Outcome::Replaced},
+    {"hidden file of a save still under way", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         f.held = ::open(encoded(hiddenTemporaryFile(f, ".orvane-w0rk1ng0")).constData(), O_RDONLY | O_CLOEXEC);
+         QVERIFY(f.held >= 0);
+         QCOMPARE(::flock(f.held, LOCK_EX), 0);
+     },
+     nullptr, Outcome::Replaced},
+    {"another user's file in a sticky folder anyone may write", Saver::Root, true,
+     [](Fixture &f) { anotherUsersFileInStickyFolder(f, 01777); }, "Permission denied", Outcome::Unchanged},
+    {"another user's file in a sticky folder its group may write", Saver::Root, true,
+     [](Fixture &f) { anotherUsersFileInStickyFolder(f, 01770); }, "Permission denied", Outcome::Unchanged},
 };
 
 void chownAll(const QString &folder, uint uid, uint gid, const QStringList &except)
@@ -318,9 +524,11 @@ bool writesTemporaryFile(qint64 pid, const QByteArray &folder, const QByteArray 
 // and the arguments that come before it): what it reported, or nothing when
 // it did not come back.
 std::optional<QString> saveInCopy(const QStringList &command, QProcessEnvironment environment, const QString &typed,
-                                  bool longList = false)
+                                  bool longList = false, qint64 sizeLimit = -1)
 {
     environment.insert(QString::fromLatin1(saveToVariable), typed);
+    if (sizeLimit >= 0)
+        environment.insert(QString::fromLatin1(fileSizeLimitVariable), QString::number(sizeLimit));
     if (longList)
         environment.insert(QString::fromLatin1(longListVariable), QStringLiteral("1"));
     QProcess child;
@@ -345,15 +553,39 @@ class TestFontListFile : public QObject
     Q_OBJECT
 
 public:
-    // In the copy of this program a test starts: save the list and print the error.
+    // As the program does at start-up, the signals of a failed write are
+    // ignored. In the copy of this program a test starts: save the list and
+    // print the error.
     static void initMain()
     {
+        orvane::ignoreWriteSignals();
         const QByteArray target = qgetenv(saveToVariable);
         if (target.isEmpty())
             return;
         QStringList names = savedNames;
         if (qEnvironmentVariableIsSet(longListVariable))
             names = QStringList(longListNames, QString(longListNameLength, QLatin1Char('x')));
+        if (qEnvironmentVariableIsSet(nameVariable))
+            names = QStringList(namedListLines, qEnvironmentVariable(nameVariable));
+        if (qEnvironmentVariableIsSet(fileSizeLimitVariable)) {
+            const rlim_t size = qEnvironmentVariableIntValue(fileSizeLimitVariable);
+            const rlimit limit{size, size};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                std::exit(4);
+        }
+        if (qEnvironmentVariableIsSet(onInputVariable)) {
+            char line[16];
+            while (std::fgets(line, sizeof line, stdin)) {
+                try {
+                    orvane::writeFontList(QString::fromLocal8Bit(target), names);
+                } catch (const std::runtime_error &e) {
+                    std::fputs(e.what(), stdout);
+                }
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            }
+            std::exit(0);
+        }
         try {
             orvane::writeFontList(QString::fromLocal8Bit(target), names);
         } catch (const std::runtime_error &e) {
@@ -371,6 +603,7 @@ private Q_SLOTS:
     void fullDiskFailsBeforeTheFileIsTouched_data();
     void fullDiskFailsBeforeTheFileIsTouched();
     void killedSaveLeavesThePreviousFile();
+    void twoSavesOfOneNewFileBothSucceed();
 };
 
 void TestFontListFile::lineBreaksInNamesBecomeSpaces_data()
@@ -428,7 +661,7 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     const SaveCase &test = saveCases[index];
     const bool root = ::geteuid() == 0;
     if (!root && (test.saver == Saver::Root || test.otherUser))
-        QSKIP("only root can give a file to another user");
+        QSKIP("only root can give a file to another user or set what only root may set");
 
     QStringList command{QCoreApplication::applicationFilePath()};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -460,7 +693,12 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
         unlockAll(fixture.folder);
         if (fixture.reader >= 0)
             ::close(fixture.reader);
+        if (fixture.held >= 0)
+            ::close(fixture.held);
+        if (fixture.undo)
+            fixture.undo();
     });
+    fixture.saverUid = uid;
     test.build(fixture);
     if (QTest::currentTestFailed())
         return;
@@ -473,11 +711,15 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
     const bool existed = ::stat(encoded(fixture.file).constData(), &before) == 0;
     struct stat typedBefore = {};
     ::lstat(encoded(fixture.typed).constData(), &typedBefore);
+    const QMap<QByteArray, QByteArray> attributesBefore = extendedAttributes(fixture.file);
+    const int flagsBefore = attributeFlags(fixture.file);
     QStringList expectedEntries = entries(fixture.folder);
+    for (const QString &gone : std::as_const(fixture.leftOver))
+        expectedEntries.removeOne(gone);
     const mode_t umask = ::umask(0);
     ::umask(umask);
 
-    const std::optional<QString> message = saveInCopy(command, environment, fixture.typed);
+    const std::optional<QString> message = saveInCopy(command, environment, fixture.typed, false, fixture.sizeLimit);
     QVERIFY2(message, "the save did not come back");
     QString expectedMessage;
     if (test.error && std::strcmp(test.error, "Stream write error") == 0)
@@ -507,6 +749,9 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(after.st_nlink, before.st_nlink);
+        // Who else may read and write it, and how it is kept.
+        QCOMPARE(extendedAttributes(fixture.file), attributesBefore);
+        QCOMPARE(attributeFlags(fixture.file), flagsBefore);
         break;
     case Outcome::Unchanged:
         QCOMPARE(exists, existed);
@@ -520,7 +765,7 @@ void TestFontListFile::savingKeepsWhoseFileItIs()
         QVERIFY(existed && exists);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
-        if (fixture.reader >= 0) {
+        if (fixture.reader >= 0 && !test.error) {
             char received[64] = {};
             const ssize_t length = ::read(fixture.reader, received, sizeof received);
             QCOMPARE(QByteArray(received, int(qMax<ssize_t>(length, 0))), savedBytes);
@@ -634,6 +879,52 @@ void TestFontListFile::killedSaveLeavesThePreviousFile()
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
     }
     QVERIFY2(caught > 0, "no save was caught while it wrote");
+}
+
+// Two copies of the program, told at the same moment, save different lists
+// under one name that does not exist yet, round after round.
+void TestFontListFile::twoSavesOfOneNewFileBothSucceed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    const QStringList savers{QStringLiteral("First"), QStringLiteral("Second")};
+    QList<QByteArray> lists;
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+        lists << orvane::fontListBytes(QStringList(namedListLines, savers[i]));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(saveToVariable), path);
+        environment.insert(QString::fromLatin1(nameVariable), savers[i]);
+        environment.insert(QString::fromLatin1(onInputVariable), QStringLiteral("1"));
+        children[i].setProcessEnvironment(environment);
+        children[i].start(QCoreApplication::applicationFilePath(), {});
+    }
+    const auto stop = qScopeGuard([&] {
+        for (QProcess &child : children) {
+            child.closeWriteChannel();
+            if (!child.waitForFinished(20000))
+                child.kill();
+            child.waitForFinished();
+        }
+    });
+    for (QProcess &child : children)
+        QVERIFY(child.waitForStarted());
+
+    for (int round = 0; round < 100; ++round) {
+        QFile::remove(path);
+        for (QProcess &child : children)
+            child.write("\n");
+        for (QProcess &child : children)
+            QVERIFY(child.waitForBytesWritten(20000));
+        for (QProcess &child : children) {
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(20000), "a save did not come back");
+            QCOMPARE(QString::fromLocal8Bit(child.readLine()), QStringLiteral("\n"));
+        }
+        QVERIFY2(lists.contains(orvane::test::readFileBytes(path)), qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFontListFile)
