@@ -170,6 +170,14 @@ void TForm1::createComponents()
         paper->setPalette(palette);
         paper->setAutoFillBackground(true);
     }
+    // Each text on the panel carries its own ink rather than taking the
+    // panel's: with an application style sheet (colour tools add them) Qt
+    // hands no palette from parent to child.
+    for (AutoLabel *label : pnl1->findChildren<AutoLabel *>()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(palette);
+    }
     // The size-all pointer promises a drag, which only the panel itself gives:
     // a press on one of its labels goes to the label.
     for (AutoLabel *label : pnl1->findChildren<AutoLabel *>())
