@@ -157,7 +157,7 @@ void TForm1::createComponents()
             widget->setToolTipDuration(hintDurationMs);
     }
 
-    setTextColour(lbl16, Qt::gray);
+    setTextColour(lbl16, QColor(0x80, 0x80, 0x80));
     // The sample panel and the glyph are white under every colour scheme, so
     // what is written on them starts black: a dark scheme's light window text
     // would vanish there. Both are set even where the scheme has them already,

@@ -541,7 +541,8 @@ void TestMainWindow::fonts()
 
 void TestMainWindow::clockLabel()
 {
-    QCOMPARE(form->lbl16->palette().color(QPalette::WindowText), QColor(Qt::gray));
+    // Plain grey, 128,128,128: not Qt's gray, which is lighter and bluish.
+    QCOMPARE(form->lbl16->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
     QVERIFY(form->lbl16->alignment() & Qt::AlignHCenter);
 }
 
