@@ -337,10 +337,19 @@ void TestMainWindow::tabOrder()
         QCOMPARE(QApplication::focusWidget(), next);
     }
 
+    // The page control's tabs come right after the font list, then the
+    // controls of the page showing; Save leads back to the list.
+    form->pgc1->setCurrentWidget(form->ts1);
     form->lst1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), form->lst1);
-    QTest::keyClick(form->lst1, Qt::Key_Tab);
-    QVERIFY(form->grp2->isAncestorOf(QApplication::focusWidget()));
+    const QList<QWidget *> fromList = {form->pgc1->tabBar(), form->trckbr1, form->edt2};
+    for (QWidget *next : fromList) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    form->btn9->setFocus();
+    QTest::keyClick(form->btn9, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->lst1);
 }
 
 void TestMainWindow::goAcceleratorPressesTheFirstGoButton()
