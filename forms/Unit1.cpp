@@ -281,6 +281,7 @@ void TForm1::connectHandlers()
     connect(btn6, &QPushButton::clicked, this, &TForm1::btn6Click);
     btn5->installEventFilter(this);
     btn6->installEventFilter(this);
+    grp2->installEventFilter(this);
 
     connect(scrlbx1, &ScrollBox::clicked, this, &TForm1::scrlbx1Click);
     pnl1->installEventFilter(this);
@@ -346,6 +347,18 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         QPushButton *first = btn5->isEnabled() && btn5->isVisible() ? btn5 : btn6;
         if (first->isEnabled() && first->isVisible())
             first->animateClick();
+        return true;
+    } else if (watched == grp2 && type == QEvent::Shortcut) {
+        // The group's accelerator goes to its first control in tab order that
+        // can take the focus. Qt would go back to the one focused there last,
+        // even on a page that is no longer showing.
+        for (QWidget *next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+            if (grp2->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisible()
+                && next->isEnabled()) {
+                next->setFocus(Qt::ShortcutFocusReason);
+                break;
+            }
+        }
         return true;
     } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
         lst1MouseMove();

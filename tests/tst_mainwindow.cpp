@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void ampersandGlyph();
     void tabOrder();
     void goAcceleratorPressesTheFirstGoButton();
+    void samplesAcceleratorFocusesTheFirstControlInSight();
     void fixedFrame();
     void layout_data();
     void layout();
@@ -374,6 +376,36 @@ void TestMainWindow::goAcceleratorPressesTheFirstGoButton()
     QTest::qWait(300);
     QCOMPARE(form->lst1->currentRow(), 4);
     select(0);
+}
+
+// Alt+A goes to the first control of the "Samples" group that can take the
+// focus, in tab order: never back to one on a page that is no longer showing.
+void TestMainWindow::samplesAcceleratorFocusesTheFirstControlInSight()
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTabBar *tabs = form->pgc1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(form->pgc1->currentWidget(), form->ts2);
+    QTest::mouseClick(form->lst2->viewport(), Qt::LeftButton, {},
+                      form->lst2->visualItemRect(form->lst2->item(3)).center());
+    QCOMPARE(QApplication::focusWidget(), form->lst2);
+    QTest::mouseClick(form->edt4, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form->edt4);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(form->pgc1->currentWidget(), form->ts1);
+
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), tabs);
+    const QString glyph = form->lbl11->caption();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(form->lbl11->caption(), glyph);
+
+    // From inside the group as well.
+    form->edt2->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), tabs);
 }
 
 void TestMainWindow::fixedFrame()
