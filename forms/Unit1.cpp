@@ -267,8 +267,14 @@ void TForm1::connectHandlers()
     connect(lst1, &QListWidget::currentRowChanged, this, &TForm1::lst1Click);
     // A single-selection list box keeps its selected entry: a click below the
     // last name or a Ctrl+click on the selected one does not clear it.
-    connect(lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &added) {
         const int row = lst1->currentRow();
+        // A name selected without becoming the current one (a screen reader's
+        // select or toggle does that) is chosen as a click would choose it.
+        if (!added.isEmpty() && added.indexes().constLast().row() != row) {
+            lst1->setCurrentRow(added.indexes().constLast().row());
+            return;
+        }
         if (row >= 0 && row < lst1->count() && lst1->selectedItems().isEmpty())
             lst1->item(row)->setSelected(true);
     });

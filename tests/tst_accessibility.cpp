@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QColorDialog>
+#include <QListWidget>
 #include <QMenu>
 
 #include <memory>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void describedPictures();
     void noNameKeepsMarkupOrAColon();
     void windowsArePresentedAsWindows();
+    void choosingAFontThroughAccessibility_data();
+    void choosingAFontThroughAccessibility();
 
 private:
     QWidget *control(const QString &window, const QString &name) const;
@@ -187,6 +190,48 @@ void TestAccessibility::windowsArePresentedAsWindows()
     QCOMPARE(role(m_form->pm1), QAccessible::PopupMenu);
     QColorDialog dialog;
     QCOMPARE(role(&dialog), QAccessible::Dialog);
+}
+
+void TestAccessibility::choosingAFontThroughAccessibility_data()
+{
+    QTest::addColumn<bool>("toggle");
+    QTest::newRow("toggle action of a name") << true;
+    QTest::newRow("select row of the list") << false;
+}
+
+// A screen reader's select or toggle on a name does what a click does: that
+// one name is selected and shown everywhere. Toggling the shown name keeps it.
+void TestAccessibility::choosingAFontThroughAccessibility()
+{
+    QFETCH(bool, toggle);
+    QListWidget *list = m_form->lst1;
+    QVERIFY(list->count() > 2);
+    list->setCurrentRow(0);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface && iface->tableInterface());
+    const auto choose = [&](int row) {
+        if (toggle) {
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell && cell->actionInterface());
+            QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else {
+            iface->tableInterface()->selectRow(row);
+        }
+    };
+    const auto shown = [&](int row) {
+        const QString name = list->item(row)->text();
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(row)});
+        QCOMPARE(list->currentRow(), row);
+        QCOMPARE(m_form->edt4->text(), name);
+        QVERIFY2(m_form->lbl3->caption().contains(name), qPrintable(m_form->lbl3->caption()));
+    };
+    for (int row : {1, 1, 2}) {
+        choose(row);
+        shown(row);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 ORVANE_TEST_MAIN(TestAccessibility, "Arial", "Trebuchet MS")
