@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -291,11 +292,9 @@ void TForm1::connectHandlers()
 
     connect(scrlbx1, &ScrollBox::clicked, this, &TForm1::scrlbx1Click);
     pnl1->installEventFilter(this);
-    connect(pnl1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        // The menu takes the button release, so the drag the press began ends here.
-        pnl1MouseUp();
-        pm1->popup(pnl1->mapToGlobal(pos));
-    });
+    // The menu key; the mouse opens the menu on the right button's release.
+    connect(pnl1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pm1->popup(pnl1->mapToGlobal(pos)); });
     connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
     connect(trckbr1, &QSlider::actionTriggered, this, &TForm1::trckbr1Change);
     connect(trckbr1, &QSlider::valueChanged, this, [this](int value) {
@@ -336,15 +335,26 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == pnl1 || watched == lbl11) {
         const bool panel = watched == pnl1;
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
-            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
-            if (type == QEvent::MouseButtonPress)
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            if (type == QEvent::MouseButtonPress) {
                 panel ? pnl1MouseDown(pos) : lbl11MouseDown(pos);
-            else if (type == QEvent::MouseMove)
+            } else if (type == QEvent::MouseMove) {
                 panel ? pnl1MouseMove(pos) : lbl11MouseMove(pos);
-            else
+            } else {
                 panel ? pnl1MouseUp() : lbl11MouseUp();
+                // The panel's menu comes with the right button's release, as
+                // on the platform the program comes from: the press is
+                // free to begin a drag.
+                if (panel && mouse->button() == Qt::RightButton)
+                    pm1->popup(mouse->globalPosition().toPoint());
+            }
             return true;
         }
+        // Qt asks for the menu as the right button goes down on X11 and Wayland.
+        if (panel && type == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse)
+            return true;
     } else if ((watched == btn5 || watched == btn6) && type == QEvent::Shortcut
                && static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
         // Both "&Go" buttons answer Alt+G. Qt would only move the focus between
