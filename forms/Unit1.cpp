@@ -17,6 +17,7 @@
 #include "TimerPacing.h"
 #include "TimerRivalry.h"
 #include "Unit2.h"
+#include "WholeControls.h"
 #include "WindowDisabler.h"
 #include "WindowFrame.h"
 #include "WindowFrameTracker.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(clientWidth, clientHeight);
+    orvane::keepControlsWhole(this);
     (new orvane::WindowFrameTracker(this))->centreOnScreen();
     setAlphaBlendValue(orvane::transparentOpacity);
 

@@ -7,6 +7,7 @@
 #include "OrvaneResources.h"
 #include "TimerPacing.h"
 #include "Unit1.h"
+#include "WholeControls.h"
 #include "WindowFrame.h"
 #include "WindowFrameTracker.h"
 
@@ -60,6 +61,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     // The main window's frame comes from the same window manager.
     m_frame->setStandIn([] { return Form1; });
     setFixedWidth(clientWidth);
+    orvane::keepControlsWhole(this);
     setOuterHeight(collapsedHeight);
     applyOpacity();
 }
