@@ -15,6 +15,7 @@ packages=(
     python3 python3-fonttools
     xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
     weston qt6-wayland
+    adwaita-qt6
     desktop-file-utils appstream
     qt6-translations-l10n
     clang libclang-rt-14-dev

@@ -41,10 +41,23 @@ void AutoLabel::fitToText()
         resize(wanted);
 }
 
+void AutoLabel::setWrapWidth(int width)
+{
+    m_wrapWidth = width;
+    fitToText();
+}
+
+int AutoLabel::textFlags() const
+{
+    return Qt::TextShowMnemonic | (m_wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
 QSize AutoLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const QSize text = metrics.size(Qt::TextShowMnemonic, this->text());
+    const QSize text = m_wrapWidth > 0 && metrics.horizontalAdvance(this->text()) > m_wrapWidth
+                           ? metrics.boundingRect(QRect(0, 0, m_wrapWidth, 0), textFlags(), this->text()).size()
+                           : metrics.size(Qt::TextShowMnemonic, this->text());
     return {text.width(), qMax(text.height(), metrics.height())};
 }
 
@@ -56,8 +69,8 @@ QSize AutoLabel::minimumSizeHint() const
 void AutoLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextShowMnemonic | Qt::TextSingleLine,
-                          palette(), isEnabled(), text(), foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | textFlags(), palette(), isEnabled(), text(),
+                          foregroundRole());
 }
 
 void AutoLabel::changeEvent(QEvent *event)

@@ -23,6 +23,11 @@ public:
 
     void fitToText();
 
+    // Beyond this width the text goes on in further lines, broken between
+    // words; 0 (the default) keeps it on one line however long it is.
+    void setWrapWidth(int width);
+    int wrapWidth() const { return m_wrapWidth; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -32,4 +37,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    int textFlags() const;
+
+    int m_wrapWidth = 0;
 };

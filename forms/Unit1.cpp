@@ -17,12 +17,14 @@
 #include "TimerPacing.h"
 #include "TimerRivalry.h"
 #include "Unit2.h"
+#include "WholeControls.h"
 #include "WindowDisabler.h"
 #include "WindowFrame.h"
 #include "WindowFrameTracker.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -129,6 +131,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(clientWidth, clientHeight);
+    orvane::keepControlsWhole(this);
     (new orvane::WindowFrameTracker(this))->centreOnScreen();
     setAlphaBlendValue(orvane::transparentOpacity);
 
@@ -157,7 +160,7 @@ void TForm1::createComponents()
             widget->setToolTipDuration(hintDurationMs);
     }
 
-    setTextColour(lbl16, Qt::gray);
+    setTextColour(lbl16, QColor(0x80, 0x80, 0x80));
     // The sample panel and the glyph are white under every colour scheme, so
     // what is written on them starts black: a dark scheme's light window text
     // would vanish there. Both are set even where the scheme has them already,
@@ -169,6 +172,14 @@ void TForm1::createComponents()
         palette.setColor(QPalette::WindowText, Qt::black);
         paper->setPalette(palette);
         paper->setAutoFillBackground(true);
+    }
+    // Each text on the panel carries its own ink rather than taking the
+    // panel's: with an application style sheet (colour tools add them) Qt
+    // hands no palette from parent to child.
+    for (AutoLabel *label : pnl1->findChildren<AutoLabel *>()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(palette);
     }
     // The size-all pointer promises a drag, which only the panel itself gives:
     // a press on one of its labels goes to the label.
@@ -259,8 +270,14 @@ void TForm1::connectHandlers()
     connect(lst1, &QListWidget::currentRowChanged, this, &TForm1::lst1Click);
     // A single-selection list box keeps its selected entry: a click below the
     // last name or a Ctrl+click on the selected one does not clear it.
-    connect(lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &added) {
         const int row = lst1->currentRow();
+        // A name selected without becoming the current one (a screen reader's
+        // select or toggle does that) is chosen as a click would choose it.
+        if (!added.isEmpty() && added.indexes().constLast().row() != row) {
+            lst1->setCurrentRow(added.indexes().constLast().row());
+            return;
+        }
         if (row >= 0 && row < lst1->count() && lst1->selectedItems().isEmpty())
             lst1->item(row)->setSelected(true);
     });
@@ -273,14 +290,13 @@ void TForm1::connectHandlers()
     connect(btn6, &QPushButton::clicked, this, &TForm1::btn6Click);
     btn5->installEventFilter(this);
     btn6->installEventFilter(this);
+    grp2->installEventFilter(this);
 
     connect(scrlbx1, &ScrollBox::clicked, this, &TForm1::scrlbx1Click);
     pnl1->installEventFilter(this);
-    connect(pnl1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        // The menu takes the button release, so the drag the press began ends here.
-        pnl1MouseUp();
-        pm1->popup(pnl1->mapToGlobal(pos));
-    });
+    // The menu key; the mouse opens the menu on the right button's release.
+    connect(pnl1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pm1->popup(pnl1->mapToGlobal(pos)); });
     connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
     connect(trckbr1, &QSlider::actionTriggered, this, &TForm1::trckbr1Change);
     connect(trckbr1, &QSlider::valueChanged, this, [this](int value) {
@@ -321,15 +337,26 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == pnl1 || watched == lbl11) {
         const bool panel = watched == pnl1;
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
-            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
-            if (type == QEvent::MouseButtonPress)
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            if (type == QEvent::MouseButtonPress) {
                 panel ? pnl1MouseDown(pos) : lbl11MouseDown(pos);
-            else if (type == QEvent::MouseMove)
+            } else if (type == QEvent::MouseMove) {
                 panel ? pnl1MouseMove(pos) : lbl11MouseMove(pos);
-            else
+            } else {
                 panel ? pnl1MouseUp() : lbl11MouseUp();
+                // The panel's menu comes with the right button's release, as
+                // on the platform the program comes from: the press is
+                // free to begin a drag.
+                if (panel && mouse->button() == Qt::RightButton)
+                    pm1->popup(mouse->globalPosition().toPoint());
+            }
             return true;
         }
+        // Qt asks for the menu as the right button goes down on X11 and Wayland.
+        if (panel && type == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse)
+            return true;
     } else if ((watched == btn5 || watched == btn6) && type == QEvent::Shortcut
                && static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
         // Both "&Go" buttons answer Alt+G. Qt would only move the focus between
@@ -338,6 +365,18 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         QPushButton *first = btn5->isEnabled() && btn5->isVisible() ? btn5 : btn6;
         if (first->isEnabled() && first->isVisible())
             first->animateClick();
+        return true;
+    } else if (watched == grp2 && type == QEvent::Shortcut) {
+        // The group's accelerator goes to its first control in tab order that
+        // can take the focus. Qt would go back to the one focused there last,
+        // even on a page that is no longer showing.
+        for (QWidget *next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+            if (grp2->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisible()
+                && next->isEnabled()) {
+                next->setFocus(Qt::ShortcutFocusReason);
+                break;
+            }
+        }
         return true;
     } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
         lst1MouseMove();

@@ -7,6 +7,7 @@
 #include "OrvaneResources.h"
 #include "TimerPacing.h"
 #include "Unit1.h"
+#include "WholeControls.h"
 #include "WindowFrame.h"
 #include "WindowFrameTracker.h"
 
@@ -60,6 +61,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     // The main window's frame comes from the same window manager.
     m_frame->setStandIn([] { return Form1; });
     setFixedWidth(clientWidth);
+    orvane::keepControlsWhole(this);
     setOuterHeight(collapsedHeight);
     applyOpacity();
 }
@@ -79,6 +81,9 @@ void Taboutwin1::createComponents()
     keepLineAtBottom(bvl2);
     for (AutoLabel *label : {lbl3, lbl4})
         label->fitToText();
+    // A 64-bit process's address space runs to nine digits of megabytes: the
+    // virtual line then takes two lines, clear of the buttons beside it.
+    lbl4->setWrapWidth(btn2->x() - lbl4->x() - lbl4->x() / 2);
 
     tmr1 = orvane::createTimer(this, "tmr1", 1, true);
     m_shownReadoutPace = tmr1->interval();
@@ -178,10 +183,19 @@ void Taboutwin1::tmr1Timer()
     // Most ticks find the figures as they were: nothing to format then.
     if (m_figuresRead && status == m_shownStatus)
         return;
+    showMemoryStatus(status);
+}
+
+void Taboutwin1::showMemoryStatus(const orvane::MemoryStatus &status)
+{
     m_figuresRead = true;
     m_shownStatus = status;
     lbl3->setCaption(orvane::physicalMemoryLine(status));
-    lbl4->setCaption(orvane::virtualMemoryLine(status));
+    QString virtualLine = orvane::virtualMemoryLine(status);
+    // Too long for the room beside the buttons, the figures go on below the words.
+    if (lbl4->fontMetrics().horizontalAdvance(virtualLine) > lbl4->wrapWidth())
+        virtualLine.replace(QStringLiteral(" : "), QStringLiteral(" :\n"));
+    lbl4->setCaption(virtualLine);
 }
 
 void Taboutwin1::btn2Click()

@@ -42,6 +42,8 @@ public:
     void FormShow();
     void FormClose();
     void tmr1Timer();
+    // Writes both readout lines from these figures.
+    void showMemoryStatus(const orvane::MemoryStatus &status);
     void btn2Click();
     void tmr2Timer();
     void tmr3Timer();

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "AutoLabel.h"
 #include "FontResolver.h"
+#include "MemoryStatus.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "testsupport.h"
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void newShowingCollapsesAndKeepsThePlace();
     void focusStaysInSightWhileTheAuthorPanelSlides();
     void disabledMainWindowKeepsItsLookAndTakesNoInput();
+    void memoryLinesReadWhole_data();
+    void memoryLinesReadWhole();
 
 private:
     // Drives an animation by its tick handler until its timer stops; returns the ticks.
@@ -214,7 +218,7 @@ void TestAboutWindow::memoryLinesFilledBeforeFirstShow()
 {
     // Only the readout timer's own ticks fill them: nothing else runs here.
     const QRegularExpression physical(QStringLiteral("^Available Physical Memory : \\d*/\\d+ MB$"));
-    const QRegularExpression virtualLine(QStringLiteral("^Available Virual Memory : \\d*/\\d+ MB$"));
+    const QRegularExpression virtualLine(QStringLiteral("^Available Virual Memory :\\s\\d*/\\d+ MB$"));
     QTRY_VERIFY_WITH_TIMEOUT(m_about->lbl4->caption() != QStringLiteral("Loading..."), 2000);
     QVERIFY2(physical.match(m_about->lbl3->caption()).hasMatch(), qPrintable(m_about->lbl3->caption()));
     QVERIFY2(virtualLine.match(m_about->lbl4->caption()).hasMatch(), qPrintable(m_about->lbl4->caption()));
@@ -442,6 +446,51 @@ void TestAboutWindow::disabledMainWindowKeepsItsLookAndTakesNoInput()
     QVERIFY(form.isWindowEnabled());
     QTest::mouseClick(form.btn3, Qt::LeftButton);
     QCOMPARE(form.lst1->currentRow(), 3);
+}
+
+void TestAboutWindow::memoryLinesReadWhole_data()
+{
+    QTest::addColumn<quint64>("totalVirtual");
+    QTest::addColumn<quint64>("availVirtual");
+    QTest::newRow("32-bit process") << (quint64(2) << 30) << (quint64(1900) << 20);
+    QTest::newRow("64-bit process") << (quint64(1) << 47) << ((quint64(1) << 47) - (quint64(379) << 20));
+    QTest::newRow("64-bit, 57-bit addresses") << (quint64(1) << 56) << ((quint64(1) << 56) - (quint64(1) << 20));
+}
+
+// The memory lines are read whole where the layout puts them: nothing of
+// them lies under the buttons or below the window's bottom edge, however
+// long the figures are.
+void TestAboutWindow::memoryLinesReadWhole()
+{
+    QFETCH(quint64, totalVirtual);
+    QFETCH(quint64, availVirtual);
+    orvane::MemoryStatus status;
+    status.totalPhys = quint64(64) << 30;
+    status.availPhys = quint64(60) << 30;
+    status.totalVirtual = totalVirtual;
+    status.availVirtual = availVirtual;
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
+    m_about->tmr1->stop();
+    m_about->showMemoryStatus(status);
+    const QString line = orvane::virtualMemoryLine(status);
+    QCOMPARE(m_about->lbl4->caption().simplified(), line);
+    for (AutoLabel *label : {m_about->lbl3, m_about->lbl4}) {
+        QCOMPARE(label->pos().x(), 16);
+        QVERIFY(label->size().expandedTo(label->sizeHint()) == label->size());
+        for (const QWidget *button : {static_cast<QWidget *>(m_about->btn1), static_cast<QWidget *>(m_about->btn2)})
+            QVERIFY2(!label->geometry().intersects(button->geometry()), qPrintable(label->objectName()));
+        QVERIFY2(label->geometry().bottom() < m_about->bvl2->geometry().bottom() - 1, qPrintable(label->objectName()));
+        // Drawn to its last line: ink there.
+        const QImage picture = label->grab().toImage();
+        bool ink = false;
+        const int lineHeight = QFontMetrics(label->font()).height();
+        const QRect lastLine(0, label->height() - lineHeight, label->width(), lineHeight);
+        for (int y = lastLine.top(); y <= lastLine.bottom() && !ink; ++y)
+            for (int x = lastLine.left(); x <= lastLine.right() && !ink; ++x)
+                ink = qGray(picture.pixel(x, y)) < 128;
+        QVERIFY2(ink, qPrintable(label->objectName()));
+    }
 }
 
 ORVANE_TEST_MAIN(TestAboutWindow)

@@ -5,10 +5,16 @@
 #include "Unit2.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QColorDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 using namespace orvane;
@@ -38,7 +44,10 @@ private Q_SLOTS:
     void describedPictures_data();
     void describedPictures();
     void noNameKeepsMarkupOrAColon();
+    void everyNameContainsTheVisibleLabel();
     void windowsArePresentedAsWindows();
+    void choosingAFontThroughAccessibility_data();
+    void choosingAFontThroughAccessibility();
 
 private:
     QWidget *control(const QString &window, const QString &name) const;
@@ -110,7 +119,7 @@ void TestAccessibility::controlNames_data()
     row("main", "btn7", "Zoom in");
     row("main", "btn8", "Zoom out");
     row("main", "btn10", "Reset zoom");
-    row("main", "btn12", "Glyph background");
+    row("main", "btn12", "Back");
     row("main", "btn13", "Show key");
     row("main", "lbl11", "Enlarged character");
     row("main", "btn1", "About Orvane Font Viewer");
@@ -139,6 +148,7 @@ void TestAccessibility::describedPictures_data()
     QTest::addColumn<QString>("mentions");
     QTest::newRow("sample panel") << QStringLiteral("pnl1") << QStringLiteral("underline");
     QTest::newRow("glyph") << QStringLiteral("lbl11") << QStringLiteral("character");
+    QTest::newRow("glyph background button") << QStringLiteral("btn12") << QStringLiteral("white");
 }
 
 // The two drawings that say nothing in words are described.
@@ -173,6 +183,57 @@ void TestAccessibility::noNameKeepsMarkupOrAColon()
     }
 }
 
+// What the user sees on a control is in its name, word for word, so that
+// speech control can reach it by what it shows: a button's text (its hint where
+// the text is a symbol such as "<"), a group's title, the label before a box.
+void TestAccessibility::everyNameContainsTheVisibleLabel()
+{
+    const auto words = [](QString text) {
+        text.remove(QLatin1Char('&'));
+        text = text.trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text.trimmed();
+    };
+    const auto hasWords = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    const auto verifyIn = [&](QWidget *control, const QString &label) {
+        const QString name = accessibleText(control, QAccessible::Name);
+        const QRegularExpression asWords(QStringLiteral("\\b") + QRegularExpression::escape(label)
+                                             + QStringLiteral("\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(asWords.match(name).hasMatch(),
+                 qPrintable(control->objectName() + QStringLiteral(": \"") + name + QStringLiteral("\" lacks \"")
+                            + label + QLatin1Char('"')));
+    };
+    int checked = 0;
+    for (QWidget *top : {static_cast<QWidget *>(m_form.get()), static_cast<QWidget *>(m_about.get())}) {
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+            if (button->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const QString text = words(button->text());
+            verifyIn(button, hasWords(text) ? text : button->toolTip());
+            ++checked;
+        }
+        for (QGroupBox *group : top->findChildren<QGroupBox *>()) {
+            verifyIn(group, words(group->title()));
+            ++checked;
+        }
+    }
+    const QList<QPair<QWidget *, QWidget *>> labelled = {
+        {m_form->lbl9, m_form->edt3},
+        {m_form->lbl10, m_form->edt4},
+        {m_form->lbl6, m_form->trckbr1},
+        {m_form->lbl8, m_form->edt2},
+    };
+    for (const auto &[label, control] : labelled) {
+        verifyIn(label, words(static_cast<QLabel *>(label)->text()));
+        verifyIn(control, words(static_cast<QLabel *>(label)->text()));
+    }
+    QVERIFY(checked > 15);
+}
+
 // Screen readers take a window's title from the object with a window role;
 // Qt's own dialogs and menus keep the roles Qt gives them.
 void TestAccessibility::windowsArePresentedAsWindows()
@@ -187,6 +248,48 @@ void TestAccessibility::windowsArePresentedAsWindows()
     QCOMPARE(role(m_form->pm1), QAccessible::PopupMenu);
     QColorDialog dialog;
     QCOMPARE(role(&dialog), QAccessible::Dialog);
+}
+
+void TestAccessibility::choosingAFontThroughAccessibility_data()
+{
+    QTest::addColumn<bool>("toggle");
+    QTest::newRow("toggle action of a name") << true;
+    QTest::newRow("select row of the list") << false;
+}
+
+// A screen reader's select or toggle on a name does what a click does: that
+// one name is selected and shown everywhere. Toggling the shown name keeps it.
+void TestAccessibility::choosingAFontThroughAccessibility()
+{
+    QFETCH(bool, toggle);
+    QListWidget *list = m_form->lst1;
+    QVERIFY(list->count() > 2);
+    list->setCurrentRow(0);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface && iface->tableInterface());
+    const auto choose = [&](int row) {
+        if (toggle) {
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell && cell->actionInterface());
+            QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else {
+            iface->tableInterface()->selectRow(row);
+        }
+    };
+    const auto shown = [&](int row) {
+        const QString name = list->item(row)->text();
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(row)});
+        QCOMPARE(list->currentRow(), row);
+        QCOMPARE(m_form->edt4->text(), name);
+        QVERIFY2(m_form->lbl3->caption().contains(name), qPrintable(m_form->lbl3->caption()));
+    };
+    for (int row : {1, 1, 2}) {
+        choose(row);
+        shown(row);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 ORVANE_TEST_MAIN(TestAccessibility, "Arial", "Trebuchet MS")

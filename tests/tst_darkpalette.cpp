@@ -76,10 +76,14 @@ private Q_SLOTS:
 
     void textOnWhiteIsDark_data();
     void textOnWhiteIsDark();
+    void schemeSwitchedWhileRunning_data();
+    void schemeSwitchedWhileRunning();
     void restOfTheWindowFollowsTheScheme();
     void colourDialogsAndRestoreStartFromBlackOnWhite();
 
 private:
+    void verifyDarkInkOnWhite();
+
     std::unique_ptr<TForm1> form;
 };
 
@@ -98,6 +102,7 @@ void TestDarkPalette::cleanup()
 {
     form.reset();
     Form1 = nullptr;
+    qApp->setStyleSheet(QString());
     QApplication::setPalette(lightPalette());
 }
 
@@ -110,8 +115,6 @@ void TestDarkPalette::textOnWhiteIsDark_data()
     QTest::newRow("light, then the desktop turns dark") << lightPalette() << darkPalette();
 }
 
-// Every text on the white panel and the white glyph is drawn in dark ink: the
-// four samples, their captions and the enlarged character.
 void TestDarkPalette::textOnWhiteIsDark()
 {
     QFETCH(QPalette, atStart);
@@ -125,6 +128,13 @@ void TestDarkPalette::textOnWhiteIsDark()
     if (afterStart != atStart)
         form->setPalette(afterStart);
 
+    verifyDarkInkOnWhite();
+}
+
+// Every text on the white panel and the white glyph is drawn in dark ink: the
+// four samples, their captions and the enlarged character.
+void TestDarkPalette::verifyDarkInkOnWhite()
+{
     const QImage panel = form->pnl1->grab().toImage();
     QCOMPARE(panel.pixel(panel.width() - 2, panel.height() - 2), QColor(Qt::white).rgb());
     const QList<AutoLabel *> texts = {form->lbl7,  form->lbl1,  form->lbl4,  form->lbl5,
@@ -138,6 +148,43 @@ void TestDarkPalette::textOnWhiteIsDark()
     const QImage glyph = form->lbl11->grab().toImage();
     QCOMPARE(glyph.pixel(1, 1), QColor(Qt::white).rgb());
     QVERIFY2(darkPixels(glyph, glyph.rect()) > glyph.width(), "the glyph has no dark ink on its white ground");
+}
+
+void TestDarkPalette::schemeSwitchedWhileRunning_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::newRow("palette") << QString();
+    // Colour tools add style sheets of their own, and with any style sheet at
+    // all Qt no longer hands a parent's palette on to its children.
+    QTest::newRow("palette and a style sheet") << QStringLiteral("QToolTip { padding: 1px }");
+}
+
+// A scheme switched while the program runs (as the desktop's colour tools do
+// it, through the application's palette), back and forth, with Restore in
+// between: what is on white stays dark.
+void TestDarkPalette::schemeSwitchedWhileRunning()
+{
+    QFETCH(QString, styleSheet);
+    QApplication::setPalette(lightPalette());
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->tmr1Timer();
+    const QPalette schemes[] = {darkPalette(), lightPalette(), darkPalette()};
+    for (const QPalette &scheme : schemes) {
+        QApplication::setPalette(scheme);
+        qApp->setStyleSheet(styleSheet);
+        QCoreApplication::processEvents();
+        verifyDarkInkOnWhite();
+        if (QTest::currentTestFailed())
+            return;
+        form->btn11Click();
+        QCoreApplication::processEvents();
+        verifyDarkInkOnWhite();
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TestDarkPalette::restOfTheWindowFollowsTheScheme()

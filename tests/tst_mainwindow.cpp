@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void ampersandGlyph();
     void tabOrder();
     void goAcceleratorPressesTheFirstGoButton();
+    void samplesAcceleratorFocusesTheFirstControlInSight();
     void fixedFrame();
     void layout_data();
     void layout();
@@ -337,10 +339,19 @@ void TestMainWindow::tabOrder()
         QCOMPARE(QApplication::focusWidget(), next);
     }
 
+    // The page control's tabs come right after the font list, then the
+    // controls of the page showing; Save leads back to the list.
+    form->pgc1->setCurrentWidget(form->ts1);
     form->lst1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), form->lst1);
-    QTest::keyClick(form->lst1, Qt::Key_Tab);
-    QVERIFY(form->grp2->isAncestorOf(QApplication::focusWidget()));
+    const QList<QWidget *> fromList = {form->pgc1->tabBar(), form->trckbr1, form->edt2};
+    for (QWidget *next : fromList) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    form->btn9->setFocus();
+    QTest::keyClick(form->btn9, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->lst1);
 }
 
 void TestMainWindow::goAcceleratorPressesTheFirstGoButton()
@@ -365,6 +376,36 @@ void TestMainWindow::goAcceleratorPressesTheFirstGoButton()
     QTest::qWait(300);
     QCOMPARE(form->lst1->currentRow(), 4);
     select(0);
+}
+
+// Alt+A goes to the first control of the "Samples" group that can take the
+// focus, in tab order: never back to one on a page that is no longer showing.
+void TestMainWindow::samplesAcceleratorFocusesTheFirstControlInSight()
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTabBar *tabs = form->pgc1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(form->pgc1->currentWidget(), form->ts2);
+    QTest::mouseClick(form->lst2->viewport(), Qt::LeftButton, {},
+                      form->lst2->visualItemRect(form->lst2->item(3)).center());
+    QCOMPARE(QApplication::focusWidget(), form->lst2);
+    QTest::mouseClick(form->edt4, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form->edt4);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(form->pgc1->currentWidget(), form->ts1);
+
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), tabs);
+    const QString glyph = form->lbl11->caption();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(form->lbl11->caption(), glyph);
+
+    // From inside the group as well.
+    form->edt2->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), tabs);
 }
 
 void TestMainWindow::fixedFrame()
@@ -541,7 +582,8 @@ void TestMainWindow::fonts()
 
 void TestMainWindow::clockLabel()
 {
-    QCOMPARE(form->lbl16->palette().color(QPalette::WindowText), QColor(Qt::gray));
+    // Plain grey, 128,128,128: not Qt's gray, which is lighter and bluish.
+    QCOMPARE(form->lbl16->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
     QVERIFY(form->lbl16->alignment() & Qt::AlignHCenter);
 }
 

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void dragPanel_data();
     void dragPanel();
     void dragFollowsTheScrollRange();
+    void rightButtonDragsAndOpensTheMenuOnRelease();
     void pressOnASampleDoesNotDrag();
     void panelGoesBackIntoTheVisibleArea_data();
     void panelGoesBackIntoTheVisibleArea();
@@ -463,9 +464,7 @@ void TestSamplePanel::restore()
     focusBefore->setFocus();
 
     if (fromMenu) {
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, emptyPanelPoint(),
-                                    form->pnl1->mapToGlobal(emptyPanelPoint()));
-        QCoreApplication::sendEvent(form->pnl1, &menuEvent);
+        QTest::mouseClick(form->pnl1, Qt::RightButton, {}, emptyPanelPoint());
         QTRY_VERIFY(form->pm1->isVisible());
         QCOMPARE(form->pm1->defaultAction(), form->Reset1);
         QCOMPARE(form->Reset1->text(), QStringLiteral("&Reset"));
@@ -619,6 +618,43 @@ void TestSamplePanel::dragPanel()
     QCOMPARE(form->pnl1->pos(), QPoint(3, 3));
 }
 
+// Through the window, as the window system delivers the buttons: there Qt
+// asks for the context menu as the right button goes down. The right button
+// drags the panel like any other, and the menu opens as it comes up, moved or
+// not. The menu key still opens it at once.
+void TestSamplePanel::rightButtonDragsAndOpensTheMenuOnRelease()
+{
+    showSettings();
+    stopAnimations();
+    QWindow *window = form->windowHandle();
+    QVERIFY(window);
+    // In sight: the window finds the panel there, not a label or the pages.
+    const QPoint grab(4, 60);
+    QCOMPARE(form->childAt(form->pnl1->mapTo(form.get(), grab)), form->pnl1);
+    const QPoint start = form->pnl1->pos();
+    const auto inWindow = [&](const QPoint &onPanel) { return form->pnl1->mapTo(form.get(), onPanel); };
+
+    QTest::mousePress(window, Qt::RightButton, {}, inWindow(grab));
+    QVERIFY(!form->pm1->isVisible());
+    QTest::mouseMove(window, inWindow(grab + QPoint(15, 10)));
+    QCOMPARE(form->pnl1->pos(), start + QPoint(15, 10));
+    QVERIFY(!form->pm1->isVisible());
+    QTest::mouseRelease(window, Qt::RightButton, {}, inWindow(grab));
+    QTRY_VERIFY(form->pm1->isVisible());
+    form->pm1->hide();
+    QCOMPARE(form->pnl1->pos(), start + QPoint(15, 10));
+
+    QTest::mouseClick(window, Qt::RightButton, {}, inWindow(grab));
+    QTRY_VERIFY(form->pm1->isVisible());
+    form->pm1->hide();
+    QCOMPARE(form->pnl1->pos(), start + QPoint(15, 10));
+
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, grab, form->pnl1->mapToGlobal(grab));
+    QCoreApplication::sendEvent(form->pnl1, &key);
+    QVERIFY(form->pm1->isVisible());
+    form->pm1->hide();
+}
+
 void TestSamplePanel::dragFollowsTheScrollRange()
 {
     showSettings();
@@ -739,9 +775,7 @@ void TestSamplePanel::panelMenuRollsOutFromBottomToTop()
     };
     for (int showing = 0; showing < 2; ++showing) {
         tops.clear();
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, emptyPanelPoint(),
-                                    form->pnl1->mapToGlobal(emptyPanelPoint()));
-        QCoreApplication::sendEvent(form->pnl1, &menuEvent);
+        QTest::mouseClick(form->pnl1, Qt::RightButton, {}, emptyPanelPoint());
         QVERIFY(menu->isVisible());
         record();
         QVERIFY(QTest::qWaitFor(

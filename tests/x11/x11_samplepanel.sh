@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The sample panel in a real X server: the colour dialog dims the main window
 # while it is open and the window comes back opaque after it closes; a real
-# mouse drag moves the panel and a click on the empty area puts it back.
+# mouse drag moves the panel and a click on the empty area puts it back; the
+# right button drags it too, and the panel's menu opens on its release.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 [ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
@@ -60,4 +61,24 @@ sleep 0.3
 x11_screenshot "$shots/samplepanel-back.png"
 [ "$(pixel "$shots/samplepanel-back.png" 236 135)" = "#FFFFFF" ] || fail "a click on the empty area did not put the panel at 3,3"
 [ "$(pixel "$shots/samplepanel-back.png" 300 40)" = "#FFFFFF" ] || fail "the panel is not back at the top"
+# The right button drags as well; the menu waits for the release.
+menus() { xdotool search --onlyvisible --class orvane-font-browser 2>/dev/null | grep -cvx "$wid"; }
+xdotool mousemove --window "$wid" 244 135 mousedown 3
+sleep 0.3
+[ "$(menus)" = 0 ] || fail "the panel's menu opened as the right button went down"
+for step in 1 2 3 4; do
+    xdotool mousemove --window "$wid" $((244 + step * 10)) $((135 + step * 5))
+    sleep 0.05
+done
+xdotool mouseup 3
+for _ in $(seq 50); do
+    [ "$(menus)" -ge 1 ] && break
+    sleep 0.1
+done
+[ "$(menus)" -ge 1 ] || fail "the panel's menu did not open as the right button came up"
+sleep 0.5
+x11_screenshot "$shots/samplepanel-rightdrag.png"
+xdotool key Escape
+[ "$(pixel "$shots/samplepanel-rightdrag.png" 260 135)" != "#FFFFFF" ] || fail "the right button did not drag the panel"
+[ "$(pixel "$shots/samplepanel-rightdrag.png" 300 60)" = "#FFFFFF" ] || fail "the right button did not drag the panel down"
 echo "sample panel ok"
