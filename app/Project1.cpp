@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AccessibleWindows.h"
 #include "Application.h"
+#include "CommandLine.h"
 #include "DisplayChoice.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
@@ -12,6 +13,10 @@
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer without a display, so before one is chosen.
+    const int answered = orvane::answerCommandLine(argc, argv);
+    if (answered >= 0)
+        return answered;
     // Qt would abort without a display, and would take Wayland, where no fade
     // shows, over a working Xwayland.
     if (!orvane::prepareDisplay(argc, argv))
