@@ -24,19 +24,26 @@ packages=(
 # What the Debian package takes to build and check (the test suite builds it too).
 deb_packages=(build-essential debhelper dpkg-dev lintian)
 
+as_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo "$@"
+    else
+        "$@"
+    fi
+}
+
+# install_missing PACKAGE..: installs those of them that are not installed.
 install_missing() {
     local missing=() package
-    for package in "${packages[@]}" "$@"; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 configure_and_build() {
@@ -84,12 +91,12 @@ build_deb() {
 
 case "${1:-}" in
 run)
-    install_missing
+    install_missing "${packages[@]}"
     configure_and_build "$build"
     exec "$build/app/orvane-font-browser"
     ;;
 test)
-    install_missing "${deb_packages[@]}"
+    install_missing "${packages[@]}" "${deb_packages[@]}"
     # Every C++ file we wrote keeps the style .clang-format describes; the
     # generated glyph table is left as its generator writes it.
     (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'platform/RefreshFont.h' \
@@ -110,6 +117,11 @@ test)
     ;;
 deb)
     install_missing "${deb_packages[@]}"
+    # The build dependencies debian/control names, where some are missing.
+    if ! (cd "$here" && dpkg-checkbuilddeps) >/dev/null 2>&1; then
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$here"
+    fi
     build_deb "${2:-$here}"
     ;;
 *)

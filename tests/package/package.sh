@@ -15,13 +15,14 @@
 # skipped (the test says so and passes).
 #
 # ORVANE_TESTS_SRC, ORVANE_FIXTURES: set by CTest. ORVANE_PACKAGE_DIR: the
-# folder for build-deb/ and dist/ (default: a temporary folder).
+# folder for build-deb/ and dist/ (default: package/ in the current folder,
+# which under CTest is the build tree's tests/).
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 
 src=$(cd "${ORVANE_TESTS_SRC:?}/.." && pwd)
 x11_require dpkg-buildpackage dh lintian dpkg-deb desktop-file-validate appstreamcli readelf
 x11__tmp
-work=${ORVANE_PACKAGE_DIR:-$X11_TMP/package}
+work=${ORVANE_PACKAGE_DIR:-$PWD/package}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 package=orvane-font-browser
@@ -31,7 +32,7 @@ arch=$(dpkg --print-architecture)
 deb=dist/${package}_${version}_${arch}.deb
 
 started=$SECONDS
-DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" "$src/build.sh" deb "$work" >"$X11_TMP/build.log" 2>&1 \
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES="nocheck ${DEB_BUILD_PROFILES:-}" "$src/build.sh" deb "$work" >"$X11_TMP/build.log" 2>&1 \
     || fail "the package did not build, or lintian found an error or a warning"
 echo "package built and checked by lintian in $((SECONDS - started)) s"
 cd "$work" || fail "no $work"
@@ -41,7 +42,7 @@ grep -E '^[EW]: ' "$X11_TMP/build.log" && fail "lintian reported the lines above
 installed=0
 if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
     installed=1
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >"$X11_TMP/apt-install.log" 2>&1 \
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "./$deb" >"$X11_TMP/apt-install.log" 2>&1 \
         || fail "apt-get install ./$deb failed"
     root=""
     echo "installed with apt-get"
@@ -110,8 +111,10 @@ x11_launch "$bin"
 program=$X11_PID
 wid=$(x11_wait_window '^Orvane Font Browser$' 60) || fail "the main window never appeared"
 xwininfo -id "$wid" | grep -q 'Map State: IsViewable' || fail "the main window is not mapped"
-# The fixture fonts have no caches yet: the helper reads their folder at start.
-x11__wait_for 20 test -s "$X11_TMP/helper-runs" || fail "the program never started its helper"
+# A font installed while it runs: the changed folder is read by the helper.
+first_font=$(find "$X11_FONT_DIR" -type f | sort | head -n 1)
+cp "$first_font" "$X11_FONT_DIR/added-while-running.${first_font##*.}"
+x11__wait_for 30 test -s "$X11_TMP/helper-runs" || fail "the program never started its helper"
 grep -qvx "$helper" "$X11_TMP/helper-runs" && fail "it started: $(cat "$X11_TMP/helper-runs")"
 echo "the window is mapped and the helper ran: $(head -n 1 "$X11_TMP/helper-runs")"
 kill "$program"
@@ -121,7 +124,7 @@ rm -f "$helper"
 if [ "$installed" = 1 ]; then
     dpkg-divert --quiet --local --rename --remove "$helper" || fail "dpkg-divert --remove failed"
     dpkg --verify "$package" || fail "the installed files differ from the package's"
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >"$X11_TMP/apt-purge.log" 2>&1 \
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq "$package" >"$X11_TMP/apt-purge.log" 2>&1 \
         || fail "apt-get purge failed"
     dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -q '^installed' \
         && fail "still installed after the purge"
