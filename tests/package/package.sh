@@ -93,6 +93,17 @@ bash "$src/tests/package/commandline.sh" "$bin" || fail "the installed program's
 # that it was started and hands over to the real one. As root, dpkg is told
 # of the stand-in (a local diversion) and the file is checked again after.
 real_helper=$helper.real
+# Puts the real helper back, also when a check fails on the way.
+restore_helper() {
+    [ -e "$real_helper" ] || return 0
+    rm -f "$helper"
+    if [ "$installed" = 1 ]; then
+        dpkg-divert --quiet --local --rename --remove "$helper"
+    else
+        mv "$real_helper" "$helper"
+    fi
+}
+trap 'restore_helper; x11__cleanup' EXIT
 if [ "$installed" = 1 ]; then
     dpkg-divert --quiet --local --rename --divert "$real_helper" --add "$helper" || fail "dpkg-divert failed"
 else
@@ -120,9 +131,8 @@ echo "the window is mapped and the helper ran: $(head -n 1 "$X11_TMP/helper-runs
 kill "$program"
 x11_wait_exit "$program" 10 || fail "the program did not end"
 
-rm -f "$helper"
+restore_helper || fail "the real helper could not be put back"
 if [ "$installed" = 1 ]; then
-    dpkg-divert --quiet --local --rename --remove "$helper" || fail "dpkg-divert --remove failed"
     dpkg --verify "$package" || fail "the installed files differ from the package's"
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq "$package" >"$X11_TMP/apt-purge.log" 2>&1 \
         || fail "apt-get purge failed"
@@ -132,7 +142,5 @@ if [ "$installed" = 1 ]; then
         [ -e "$file" ] || [ -L "$file" ] && fail "$file is left after the purge"
     done
     echo "purged; nothing left"
-else
-    mv "$real_helper" "$helper"
 fi
 echo "PASS: package"
