@@ -53,7 +53,7 @@ configure_and_build() {
     cmake --build "$dir" -j"$(nproc)"
 }
 
-# build_deb DIR: builds the binary package from a copy of the sources in
+# build_deb DIR: builds the package from a copy of the sources in
 # DIR/build-deb and puts the .deb files in DIR/dist.
 build_deb() {
     local out stage package version
@@ -82,7 +82,8 @@ build_deb() {
     *" parallel="*) ;;
     *) export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)" ;;
     esac
-    (cd "$stage" && dpkg-buildpackage --build=binary --no-sign)
+    # The source package too, so that lintian looks at debian/ as well.
+    (cd "$stage" && dpkg-buildpackage --build=full --no-sign)
     rm -f "$out/dist/${package}"_*.deb "$out/dist/${package}"-dbgsym_*.deb
     cp "$out/build-deb/${package}"*"_${version}_"*.deb "$out/dist/"
     lintian --fail-on error,warning "$out/build-deb/${package}_${version}_"*.changes
