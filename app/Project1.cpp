@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AccessibleWindows.h"
 #include "Application.h"
+#include "CommandLine.h"
 #include "DisplayChoice.h"
 #include "FontChangeWatcher.h"
 #include "FontListFile.h"
@@ -13,6 +14,11 @@
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer without a display, so before one is chosen.
+    const int answered = orvane::answerCommandLine(argc, argv);
+    if (answered >= 0)
+        return answered;
+    // A save to a pipe or past the file size limit must fail, not end the program.
     orvane::ignoreWriteSignals();
     // Qt would abort without a display, and would take Wayland, where no fade
     // shows, over a working Xwayland.
