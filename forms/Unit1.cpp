@@ -8,6 +8,7 @@
 #include "FontListFile.h"
 #include "FontResolver.h"
 #include "GlyphFont.h"
+#include "MaximiseGuard.h"
 #include "Opacity.h"
 #include "ProcessEnd.h"
 #include "SafeIconProvider.h"
@@ -129,6 +130,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(clientWidth, clientHeight);
+    new orvane::MaximiseGuard(this);
     (new orvane::WindowFrameTracker(this))->centreOnScreen();
     setAlphaBlendValue(orvane::transparentOpacity);
 

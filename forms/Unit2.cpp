@@ -2,6 +2,7 @@
 #include "Unit2.h"
 
 #include "FontResolver.h"
+#include "MaximiseGuard.h"
 #include "MemoryStatus.h"
 #include "Opacity.h"
 #include "OrvaneResources.h"
@@ -61,6 +62,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     m_frame->setStandIn([] { return Form1; });
     setFixedWidth(clientWidth);
     setOuterHeight(collapsedHeight);
+    new orvane::MaximiseGuard(this);
     applyOpacity();
 }
 
