@@ -55,6 +55,7 @@ protected:
 
 private:
     void createComponents();
+    void showPictures();
     void connectHandlers();
     void applyOpacity();
     void handFocusOnFromAuthorButton();
