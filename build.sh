@@ -12,7 +12,7 @@ build="$here/build"
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev libxcb1-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev libxcb1-dev
     python3 python3-fonttools
     xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
     weston qt6-wayland

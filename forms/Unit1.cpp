@@ -8,6 +8,7 @@
 #include "FontListFile.h"
 #include "FontResolver.h"
 #include "GlyphFont.h"
+#include "MaximiseGuard.h"
 #include "Opacity.h"
 #include "ProcessEnd.h"
 #include "SafeIconProvider.h"
@@ -132,6 +133,7 @@ TForm1::TForm1(QWidget *parent)
                    | Qt::WindowCloseButtonHint);
     setFixedSize(clientWidth, clientHeight);
     orvane::keepControlsWhole(this);
+    new orvane::MaximiseGuard(this);
     (new orvane::WindowFrameTracker(this))->centreOnScreen();
     setAlphaBlendValue(orvane::transparentOpacity);
 

@@ -2,6 +2,7 @@
 #include "Unit2.h"
 
 #include "FontResolver.h"
+#include "MaximiseGuard.h"
 #include "MemoryStatus.h"
 #include "Opacity.h"
 #include "OrvaneResources.h"
@@ -63,6 +64,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     setFixedWidth(clientWidth);
     orvane::keepControlsWhole(this);
     setOuterHeight(collapsedHeight);
+    new orvane::MaximiseGuard(this);
     applyOpacity();
 }
 
@@ -74,8 +76,7 @@ Taboutwin1::~Taboutwin1()
 
 void Taboutwin1::createComponents()
 {
-    img2->setPixmap(orvane::bannerPicture());
-    img1->setPixmap(orvane::portraitPicture());
+    showPictures();
     img1->setToolTipDuration(2500);
     keepLineAtTop(bvl1);
     keepLineAtBottom(bvl2);
@@ -91,6 +92,16 @@ void Taboutwin1::createComponents()
     tmr3 = orvane::createTimer(this, "tmr3", 10, false);
     tmr4 = orvane::createTimer(this, "tmr4", 5, false);
     tmr5 = orvane::createTimer(this, "tmr5", 5, false);
+}
+
+// At the pixel ratio of the screen the window is on, or will be on when shown.
+void Taboutwin1::showPictures()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!img2->pixmap().isNull() && img2->pixmap().devicePixelRatio() == ratio)
+        return;
+    img2->setPixmap(orvane::bannerPicture(ratio));
+    img1->setPixmap(orvane::portraitPicture(ratio));
 }
 
 void Taboutwin1::connectHandlers()
@@ -139,6 +150,7 @@ void Taboutwin1::showEvent(QShowEvent *event)
         tmr1->start(m_shownReadoutPace);
     if (event->spontaneous())
         return;
+    showPictures();
     orvane::removeCaptionButtons(this);
     tmr1Timer();
     FormShow();

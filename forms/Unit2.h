@@ -57,6 +57,7 @@ protected:
 
 private:
     void createComponents();
+    void showPictures();
     void connectHandlers();
     void applyOpacity();
     void handFocusOnFromAuthorButton();

@@ -82,6 +82,11 @@ void WindowDisabler::handActivationBack()
 {
     if (m_enabled || !m_window->isActiveWindow() || !m_active || !m_active->isVisible())
         return;
+    // Window managers offer minimising even to a window that asks for no such
+    // button; minimised, it would leave nothing to click. Wayland lets no
+    // client bring a window back from there: the request then does nothing.
+    if (m_active->isMinimized())
+        m_active->setWindowState(m_active->windowState() & ~Qt::WindowMinimized);
     m_active->raise();
     m_active->activateWindow();
 }

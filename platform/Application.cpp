@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 
+#include "DialogFocusReturn.h"
 #include "PlainText.h"
 #include "ProcessEnd.h"
 #include "TextFormats.h"
@@ -43,6 +44,7 @@ Application::Application(int &argc, char **argv)
     // platform (or -style) chose.
     setStyle(new HintTimingStyle(style()->name()));
     installEventFilter(new PlainTextPolicy(this));
+    installEventFilter(new DialogFocusReturn(this));
 }
 
 QString Application::applicationTitle()

@@ -9,8 +9,13 @@ namespace orvane {
 // What decides the window system, read before Qt starts one.
 struct DisplayEnvironment
 {
-    // QT_QPA_PLATFORM is set or -platform was given: the user's choice stands.
+    // QT_QPA_PLATFORM is set or -platform was given: the user's choice stands,
+    // unless it names only window systems none of whose displays answer.
     bool platformChosen = false;
+    // That choice as written ("xcb", "wayland;xcb", "xcb:option"...), and where
+    // it was written: "QT_QPA_PLATFORM" or "-platform".
+    QString chosenPlatform;
+    QString chosenBy;
     QString x11Display; // DISPLAY
     bool x11Reachable = false;
     QString waylandDisplay; // WAYLAND_DISPLAY (or WAYLAND_SOCKET)
@@ -34,11 +39,13 @@ struct DisplayChoice
 
 // X11 wherever an X display answers, Xwayland included: Wayland cannot show a
 // window's opacity, so the fades are seen only there. Wayland where it is the
-// only display. Neither: a plain explanation instead of Qt's abort.
+// only display. Neither, or not the one the user chose: a plain explanation
+// instead of Qt's abort.
 DisplayChoice chooseDisplay(const DisplayEnvironment &environment);
 
 // The environment and command line as they are, with the displays they name
-// tried once (a connection opened and closed again).
+// tried once (a connection opened and closed again, a connection handed over
+// looked at without being used).
 DisplayEnvironment probeDisplayEnvironment(int argc, const char *const *argv);
 
 // Chooses and sets QT_QPA_PLATFORM for the QApplication still to come. Without

@@ -7,10 +7,12 @@
 #include "testsupport.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +34,36 @@ void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext &context, con
 int recordedOpacity(const QWidget *window)
 {
     return window->property("orvaneOpacity").toInt();
+}
+
+// The mean difference of two pictures of one size, per colour channel (0 to 255).
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            sum += qAbs(qRed(p[column]) - qRed(q[column])) + qAbs(qGreen(p[column]) - qGreen(q[column]))
+                   + qAbs(qBlue(p[column]) - qBlue(q[column]));
+        }
+    }
+    return double(sum) / (3.0 * x.width() * x.height());
+}
+
+// An SVG drawn on white into an image of the given size in device pixels.
+QImage drawnFromSvg(const QString &svg, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
 }
 
 QStringList lines(const QPlainTextEdit *memo)
@@ -64,6 +96,8 @@ private Q_SLOTS:
     void disabledMainWindowKeepsItsLookAndTakesNoInput();
     void memoryLinesReadWhole_data();
     void memoryLinesReadWhole();
+    void picturesFollowThePixelRatio_data();
+    void picturesFollowThePixelRatio();
 
 private:
     // Drives an animation by its tick handler until its timer stops; returns the ticks.
@@ -490,6 +524,56 @@ void TestAboutWindow::memoryLinesReadWhole()
             for (int x = lastLine.left(); x <= lastLine.right() && !ink; ++x)
                 ink = qGray(picture.pixel(x, y)) < 128;
         QVERIFY2(ink, qPrintable(label->objectName()));
+    }
+}
+
+void TestAboutWindow::picturesFollowThePixelRatio_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("banner") << QStringLiteral("img2") << QStringLiteral(":/pictures/banner.svg") << QSize(417, 81);
+    QTest::newRow("portrait") << QStringLiteral("img1") << QStringLiteral(":/pictures/portrait.svg") << QSize(97, 129);
+}
+
+// CTest runs this also with QT_SCALE_FACTOR 1.5 and 2, as on a HiDPI screen:
+// each picture is drawn from its SVG for the screen's pixels, never a bitmap
+// made for 1:1 and blown up.
+void TestAboutWindow::picturesFollowThePixelRatio()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, svg);
+    QFETCH(QSize, size);
+    openAbout();
+    QTRY_VERIFY(m_about->isVisible());
+    const qreal ratio = m_about->devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+
+    auto *image = m_about->findChild<QLabel *>(label);
+    QVERIFY(image);
+    QCOMPARE(image->size(), size);
+    const QPixmap picture = image->pixmap();
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.size(), size * ratio);
+
+    // What the label puts on the screen, pixel for pixel, against the SVG
+    // drawn straight into the screen's pixels. At 1:1 the label shows the
+    // committed bitmaps, rendered from the same SVGs by another renderer, the
+    // portrait as a JPEG: near, not the same.
+    const QImage shown = image->grab().toImage();
+    QCOMPARE(shown.size(), size * ratio);
+    const QImage sharp = drawnFromSvg(svg, size * ratio);
+    const double difference = meanDifference(shown, sharp);
+    const double tolerance = ratio == 1 ? 4.0 : 1.0;
+    QVERIFY2(difference < tolerance, qPrintable(QStringLiteral("differs from the SVG by %1").arg(difference)));
+    if (ratio > 1) {
+        // The soft picture this replaces: the 1:1 picture blown up.
+        const QImage blownUp =
+            drawnFromSvg(svg, size).scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY2(
+            meanDifference(blownUp, sharp) > 2 * difference,
+            qPrintable(QStringLiteral("blown up %1, shown %2").arg(meanDifference(blownUp, sharp)).arg(difference)));
     }
 }
 

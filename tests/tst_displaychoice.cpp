@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cstring>
@@ -75,11 +76,12 @@ private Q_SLOTS:
     void choose();
     void probeHonoursTheUsersChoice();
     void probeTriesTheNamedDisplays();
+    void probeLooksAtAHandedOverConnection();
 };
 
 void TestDisplayChoice::choose_data()
 {
-    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("x11");
     QTest::addColumn<bool>("x11Up");
     QTest::addColumn<QString>("wayland");
@@ -90,36 +92,64 @@ void TestDisplayChoice::choose_data()
 
     const QString x = QStringLiteral(":7");
     const QString w = QStringLiteral("wayland-1");
-    const QByteArray none;
+    const QString none;
+    const QByteArray asChosen;
     QTest::newRow("the user's platform stands")
-        << true << x << true << w << true << DisplayChoice::AsChosen << none << QString();
+        << QStringLiteral("offscreen") << x << true << w << true << DisplayChoice::AsChosen << asChosen << QString();
     QTest::newRow("the user's platform stands with no display")
-        << true << QString() << false << QString() << false << DisplayChoice::AsChosen << none << QString();
-    QTest::newRow("X11 session") << false << x << true << QString() << false << DisplayChoice::X11 << QByteArray("xcb")
+        << QStringLiteral("offscreen") << none << false << none << false << DisplayChoice::AsChosen << asChosen
+        << QString();
+    QTest::newRow("xcb chosen, X answers")
+        << QStringLiteral("xcb") << x << true << none << false << DisplayChoice::AsChosen << asChosen << QString();
+    QTest::newRow("xcb chosen, X does not answer")
+        << QStringLiteral("xcb") << x << false << w << true << DisplayChoice::NoDisplay << asChosen
+        << QStringLiteral("cannot connect to X display \":7\", which QT_QPA_PLATFORM=xcb asks for");
+    QTest::newRow("xcb chosen, DISPLAY not set")
+        << QStringLiteral("xcb") << none << false << none << false << DisplayChoice::NoDisplay << asChosen
+        << QStringLiteral("cannot connect to X display (DISPLAY is not set), which QT_QPA_PLATFORM=xcb asks for");
+    QTest::newRow("Wayland chosen, only X answers")
+        << QStringLiteral("wayland") << x << true << w << false << DisplayChoice::NoDisplay << asChosen
+        << QStringLiteral("cannot connect to Wayland display \"wayland-1\", which QT_QPA_PLATFORM=wayland asks for");
+    QTest::newRow("Wayland plugin with options, Wayland answers")
+        << QStringLiteral("wayland-egl:option") << none << false << w << true << DisplayChoice::AsChosen << asChosen
+        << QString();
+    QTest::newRow("a list: Qt tries the next one") << QStringLiteral("wayland;xcb") << x << true << none << false
+                                                   << DisplayChoice::AsChosen << asChosen << QString();
+    QTest::newRow("a list, none answers")
+        << QStringLiteral("wayland;XCB") << x << false << none << false << DisplayChoice::NoDisplay << asChosen
+        << QStringLiteral("cannot connect to Wayland display (WAYLAND_DISPLAY is not set) nor to X display \":7\", "
+                          "which QT_QPA_PLATFORM=wayland;XCB asks for");
+    QTest::newRow("a list ending in a platform without a display")
+        << QStringLiteral("xcb;offscreen") << none << false << none << false << DisplayChoice::AsChosen << asChosen
+        << QString();
+    QTest::newRow("a line break in a name stays out of the line")
+        << QStringLiteral("xcb") << QStringLiteral(":7\nx") << false << none << false << DisplayChoice::NoDisplay
+        << asChosen << QStringLiteral("cannot connect to X display \":7?x\", which QT_QPA_PLATFORM=xcb asks for");
+    QTest::newRow("X11 session") << none << x << true << none << false << DisplayChoice::X11 << QByteArray("xcb")
                                  << QString();
     QTest::newRow("Wayland with Xwayland: X11, where the fades show")
-        << false << x << true << w << true << DisplayChoice::X11 << QByteArray("xcb") << QString();
+        << none << x << true << w << true << DisplayChoice::X11 << QByteArray("xcb") << QString();
     QTest::newRow("Wayland without Xwayland")
-        << false << QString() << false << w << true << DisplayChoice::Wayland << QByteArray("wayland") << QString();
+        << none << none << false << w << true << DisplayChoice::Wayland << QByteArray("wayland") << QString();
     QTest::newRow("Wayland with an Xwayland that does not answer")
-        << false << x << false << w << true << DisplayChoice::Wayland << QByteArray("wayland") << QString();
+        << none << x << false << w << true << DisplayChoice::Wayland << QByteArray("wayland") << QString();
     QTest::newRow("no display at all")
-        << false << QString() << false << QString() << false << DisplayChoice::NoDisplay << none
+        << none << none << false << none << false << DisplayChoice::NoDisplay << asChosen
         << QStringLiteral("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
     QTest::newRow("an X display that does not answer")
-        << false << x << false << QString() << false << DisplayChoice::NoDisplay << none
+        << none << x << false << none << false << DisplayChoice::NoDisplay << asChosen
         << QStringLiteral("cannot connect to X display \":7\" (and WAYLAND_DISPLAY is not set)");
     QTest::newRow("a Wayland display that does not answer")
-        << false << QString() << false << w << false << DisplayChoice::NoDisplay << none
+        << none << none << false << w << false << DisplayChoice::NoDisplay << asChosen
         << QStringLiteral("cannot connect to Wayland display \"wayland-1\" (and DISPLAY is not set)");
-    QTest::newRow("neither answers") << false << x << false << w << false << DisplayChoice::NoDisplay << none
+    QTest::newRow("neither answers") << none << x << false << w << false << DisplayChoice::NoDisplay << asChosen
                                      << QStringLiteral(
                                             "cannot connect to X display \":7\" nor to Wayland display \"wayland-1\"");
 }
 
 void TestDisplayChoice::choose()
 {
-    QFETCH(bool, chosen);
+    QFETCH(QString, chosen);
     QFETCH(QString, x11);
     QFETCH(bool, x11Up);
     QFETCH(QString, wayland);
@@ -129,7 +159,9 @@ void TestDisplayChoice::choose()
     QFETCH(QString, problem);
 
     DisplayEnvironment environment;
-    environment.platformChosen = chosen;
+    environment.platformChosen = !chosen.isEmpty();
+    environment.chosenPlatform = chosen;
+    environment.chosenBy = chosen.isEmpty() ? QString() : QStringLiteral("QT_QPA_PLATFORM");
     environment.x11Display = x11;
     environment.x11Reachable = x11Up;
     environment.waylandDisplay = wayland;
@@ -142,17 +174,38 @@ void TestDisplayChoice::choose()
 
 void TestDisplayChoice::probeHonoursTheUsersChoice()
 {
-    const auto display = scopedEnv("DISPLAY", ":0");
+    // No server has this number: the choice is tried, not taken on trust.
+    const auto display = scopedEnv("DISPLAY", ":64999");
+    const auto wayland = scopedEnv("WAYLAND_DISPLAY", QByteArray());
+    const auto handedOver = scopedEnv("WAYLAND_SOCKET", QByteArray());
+    const char *plain[] = {"orvane-font-browser"};
     {
         const auto platform = scopedEnv("QT_QPA_PLATFORM", "offscreen");
-        const char *argv[] = {"orvane-font-browser"};
-        QVERIFY(probeDisplayEnvironment(1, argv).platformChosen);
+        const DisplayEnvironment environment = probeDisplayEnvironment(1, plain);
+        QVERIFY(environment.platformChosen);
+        QCOMPARE(chooseDisplay(environment).kind, DisplayChoice::AsChosen);
+    }
+    {
+        const auto platform = scopedEnv("QT_QPA_PLATFORM", "xcb");
+        const DisplayEnvironment environment = probeDisplayEnvironment(1, plain);
+        QCOMPARE(environment.chosenPlatform, QStringLiteral("xcb"));
+        QCOMPARE(environment.chosenBy, QStringLiteral("QT_QPA_PLATFORM"));
+        QVERIFY(!environment.x11Reachable);
+        QCOMPARE(chooseDisplay(environment).kind, DisplayChoice::NoDisplay);
     }
     const auto platform = scopedEnv("QT_QPA_PLATFORM", QByteArray());
-    const char *plain[] = {"orvane-font-browser"};
     QVERIFY(!probeDisplayEnvironment(1, plain).platformChosen);
-    const char *withArgument[] = {"orvane-font-browser", "-platform", "offscreen"};
-    QVERIFY(probeDisplayEnvironment(3, withArgument).platformChosen);
+    // The command line wins over the environment, as in Qt, and -- works as -.
+    const auto offscreen = scopedEnv("QT_QPA_PLATFORM", "offscreen");
+    const char *withArgument[] = {"orvane-font-browser", "--platform", "xcb"};
+    const DisplayEnvironment environment = probeDisplayEnvironment(3, withArgument);
+    QVERIFY(environment.platformChosen);
+    QCOMPARE(environment.chosenBy, QStringLiteral("-platform"));
+    const DisplayChoice choice = chooseDisplay(environment);
+    QCOMPARE(choice.kind, DisplayChoice::NoDisplay);
+    QCOMPARE(choice.problem, QStringLiteral("cannot connect to X display \":64999\", which -platform xcb asks for"));
+    const char *dangling[] = {"orvane-font-browser", "-platform"};
+    QCOMPARE(probeDisplayEnvironment(2, dangling).chosenBy, QStringLiteral("QT_QPA_PLATFORM"));
 }
 
 void TestDisplayChoice::probeTriesTheNamedDisplays()
@@ -195,6 +248,60 @@ void TestDisplayChoice::probeTriesTheNamedDisplays()
         const auto noRuntime = scopedEnv("XDG_RUNTIME_DIR", QByteArray());
         QVERIFY(!probeDisplayEnvironment(1, argv).waylandReachable);
     }
+}
+
+// WAYLAND_SOCKET names a connection already open; libwayland takes it before
+// WAYLAND_DISPLAY. A stale one (closed, not a socket, the compositor gone) must
+// count as no display, and looking must not use up a good one.
+void TestDisplayChoice::probeLooksAtAHandedOverConnection()
+{
+    const auto platform = scopedEnv("QT_QPA_PLATFORM", QByteArray());
+    const auto display = scopedEnv("DISPLAY", QByteArray());
+    const char *argv[] = {"orvane-font-browser"};
+    const auto waylandNow = [&](const QByteArray &value) {
+        const auto socket = scopedEnv("WAYLAND_SOCKET", value);
+        return probeDisplayEnvironment(1, argv);
+    };
+
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const auto closeEnds = qScopeGuard([&] {
+        ::close(ends[0]);
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+    });
+    const QByteArray ours = QByteArray::number(ends[0]);
+    DisplayEnvironment environment = waylandNow(ours);
+    QCOMPARE(environment.waylandDisplay, QStringLiteral("WAYLAND_SOCKET"));
+    QVERIFY(environment.waylandReachable);
+    QCOMPARE(chooseDisplay(environment).kind, DisplayChoice::Wayland);
+    // Still unread: what the compositor sent is there for Qt.
+    QCOMPARE(::write(ends[1], "x", 1), ssize_t(1));
+    QVERIFY(waylandNow(ours).waylandReachable);
+    char byte = 0;
+    QCOMPARE(::recv(ends[0], &byte, 1, MSG_DONTWAIT), ssize_t(1));
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    const QByteArray notASocket = QByteArray::number(file.handle());
+    QVERIFY(!waylandNow(notASocket).waylandReachable);
+    QVERIFY(!waylandNow("not a number").waylandReachable);
+    QVERIFY(!waylandNow("-1").waylandReachable);
+
+    ::close(ends[1]);
+    ends[1] = -1;
+    environment = waylandNow(ours);
+    QVERIFY(!environment.waylandReachable);
+    const DisplayChoice choice = chooseDisplay(environment);
+    QCOMPARE(choice.kind, DisplayChoice::NoDisplay);
+    QCOMPARE(choice.problem,
+             QStringLiteral("cannot connect to Wayland display \"WAYLAND_SOCKET\" (and DISPLAY is not set)"));
+
+    // Closed: the number names nothing now.
+    const int closed = ::dup(ends[0]);
+    QVERIFY(closed >= 0);
+    ::close(closed);
+    QVERIFY(!waylandNow(QByteArray::number(closed)).waylandReachable);
 }
 
 ORVANE_TEST_GUILESS_MAIN(TestDisplayChoice)

@@ -3,8 +3,9 @@
 # The About window in a real window manager: moving only, above the main
 # window, the main window dimmed to 80 while it is open, the outer height
 # (title bar included) 275 collapsed and 435 expanded, and back to 275 when
-# shown again at the same place. With ORVANE_SCREENSHOT_DIR set, the expanded
-# window is saved there as about-expanded.png.
+# shown again at the same place; minimised (openbox allows it), it comes back
+# when the main window is activated. With ORVANE_SCREENSHOT_DIR set, the
+# expanded window is saved there as about-expanded.png.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 [ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
@@ -147,6 +148,24 @@ wait_outer_height "$about" 275 || fail "the second showing is not 275 high"
 read -r again_x again_y _ _ < <(client_geometry "$about")
 [ "$again_x,$again_y" = "$moved_x,$moved_y" ] ||
     fail "the About window moved from $moved_x,$moved_y to $again_x,$again_y"
+
+# Openbox offers minimising although the window asks for no such button. A
+# minimised About window must not leave the disabled main window stuck: once
+# the main window is activated (openbox does that itself when the About window
+# goes, and a click does it again) the About window is back, restored and active.
+wm_state() {
+    xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
+}
+xdotool windowminimize "$about"
+x11_wait_value Iconic 5 "the About window's state" wm_state "$about" >/dev/null 2>&1 || true
+click_in "$main" 400 100
+x11_wait_value Normal 5 "the About window's state" wm_state "$about" ||
+    fail "the About window stayed minimised after the main window was clicked"
+xprop -id "$about" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the About window is still hidden"
+x11_wait_value "$about" 5 "the active window" xdotool getactivewindow ||
+    fail "the About window came back but is not active"
+[ "$(x11_opacity "$main")" = 80 ] || fail "the main window is not dimmed while the About window is back"
+
 click_in "$about" 364 220
 x11_wait_opacity "$main" 255 10 || fail "the main window did not fade back in the second time"
 echo "about window ok on $DISPLAY"

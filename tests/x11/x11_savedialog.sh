@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # "Save" with a real window manager: the dialog comes up centred across the
 # screen a third of the way down, the main window dims behind it and comes
-# back afterwards, and a name typed without extension is saved as .txt.
+# back afterwards, and a name typed without extension is saved as .txt. Saving
+# over that file again, answering Yes to the overwrite question, gives the
+# keyboard focus back to the main window every time (Qt and openbox used to
+# race there, leaving no window with the focus most times).
 # Saved to a pipe whose reader stopped reading, the window goes on, the save
 # gives up with an error box, and SIGTERM still ends the program.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -56,6 +59,30 @@ expected=$(printf 'Arial\r\nDefault\r\nTrebuchet MS\r\n' | od -An -tx1)
 [ "$(od -An -tx1 "$out/list.txt")" = "$expected" ] || fail "unexpected file: $(od -c "$out/list.txt")"
 x11_wait_opacity "$main" 255 10 || fail "the main window stayed dim after the dialog closed"
 echo "saved $(stat -c %s "$out/list.txt") bytes; window back at 255"
+
+# The main window, active and with the X input focus: "active focus".
+main_focus() {
+    echo "$(xdotool getactivewindow 2>/dev/null) $(xdotool getwindowfocus 2>/dev/null)"
+}
+for trial in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
+    dialog=$(x11_wait_window '^Save Fonts List\.\.\.$' 10) || fail "trial $trial: no save dialog"
+    xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a type --delay 10 "$out/list"
+    xdotool key --clearmodifiers Return
+    # The overwrite question is a second window with the dialog's caption.
+    box=""
+    for _ in $(seq 50); do
+        box=$(xdotool search --onlyvisible --name '^Save Fonts List\.\.\.$' | grep -v -x "$dialog" | head -n 1)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || fail "trial $trial: no overwrite question"
+    xdotool windowactivate --sync "$box" key --clearmodifiers alt+y
+    x11_wait_value "$main $main" 5 "trial $trial: the active and the focused window" main_focus ||
+        fail "trial $trial: the main window did not get the focus back after the overwrite question"
+    x11_wait_opacity "$main" 255 10 || fail "trial $trial: the main window stayed dim"
+done
+echo "focus back on the main window after five overwrites"
 
 # A reader that shrank the pipe to a page and never reads, the pipe full.
 stuck="$out/stuck.txt"

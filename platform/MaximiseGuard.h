@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+class QWindow;
+
+namespace orvane {
+
+// Keeps a window of fixed size from staying maximised, whoever asks.
+//
+// Qt's own title bar on Wayland draws a maximise button on every window,
+// whatever its flags and size limits say, and its click asks the compositor to
+// maximise. The compositor answers with the screen's size and ends the program
+// if the window's next picture is any other size, which a fixed-size window's
+// always is; and Qt sends the request to take it back only once the answer
+// has been applied. So for that one answer the window may take the size it is
+// given, and is asked back to its own size at once.
+//
+// Elsewhere the window manager offers no maximising to such a window, and a
+// maximised state it sets anyway is undone straight away. The window owns its guard.
+class MaximiseGuard : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MaximiseGuard(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchWindowHandle();
+    void stateRequested();
+    void stateApplied();
+    void leaveMaximised();
+    bool isFixedSize() const;
+
+    QWidget *m_window;
+    // The native window watched; a widget may get a new one when its flags change.
+    QPointer<QWindow> m_handle;
+    // Between a maximise request on Wayland and the compositor's return to
+    // the normal state: the native window's size limits are lifted.
+    bool m_yielding = false;
+};
+
+} // namespace orvane

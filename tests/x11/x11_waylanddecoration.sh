@@ -1,0 +1,178 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# The title bar Qt draws itself on Wayland, clicked with a real pointer: weston
+# runs in a window of its own on Xvfb (its headless back end takes no input),
+# where xdotool moves and clicks, and weston passes that on as Wayland input.
+# The program has only WAYLAND_DISPLAY. Its windows are of fixed size, yet the
+# title bar offers maximise on both; weston answers a maximise with the
+# screen's size and ends a client that keeps its own. The windows must stay
+# alive and come back to their own size; minimise, close and moving must still
+# work; a click on the main window brings a minimised About window back as far
+# as weston lets a client, which is not at all: it stays where weston put it.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+x11_require weston xwininfo
+[ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null)
+ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 || x11_skip "Qt's Wayland platform (qt6-wayland) is not installed"
+ls "$plugins"/wayland-decoration-client/libbradient.so >/dev/null 2>&1 || x11_skip "Qt's Wayland title bar (bradient) is not installed"
+x11_use_fixture_fonts "Arial" "Trebuchet MS"
+x11_start
+x11__tmp
+
+RUNTIME="$X11_TMP/runtime"
+SOCKET="orvane-test-$$"
+LOG="$X11_TMP/weston-protocol.txt"
+OUTPUT_W=800
+OUTPUT_H=600
+mkdir -m 700 "$RUNTIME"
+# No panel: the whole output is the work area.
+cat >"$X11_TMP/weston.ini" <<EOF2
+[core]
+idle-time=0
+[shell]
+panel-position=none
+EOF2
+# Every request and event of every client goes to the log ("proto"): no X
+# tool reaches a Wayland surface, so this is how the test sees the windows.
+XDG_RUNTIME_DIR="$RUNTIME" weston --backend=x11-backend.so --use-pixman --width=$OUTPUT_W --height=$OUTPUT_H \
+    --socket="$SOCKET" --config="$X11_TMP/weston.ini" --logger-scopes=log,proto --log="$LOG" \
+    >"$X11_TMP/weston.log" 2>&1 &
+WESTON_PID=$!
+x11_track_pid "$WESTON_PID"
+weston_window() {
+    x11__gone "$WESTON_PID" && return 2
+    xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}' | grep .
+}
+x11__wait_for 20 weston_window >/dev/null || fail "weston did not open its window on $DISPLAY"
+WESTON_WIN=$(weston_window)
+x11__wait_for 10 test -S "$RUNTIME/$SOCKET" || fail "weston did not open $SOCKET"
+
+ERR="$X11_TMP/stderr.txt"
+x11_launch env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$SOCKET" \
+    "$ORVANE_BIN" 2>"$ERR"
+PID=$X11_PID
+
+alive() {
+    x11__gone "$PID" && fail "$1: the program ended ($(grep -m 2 -i -E 'error|fatal' "$ERR" "$LOG" | tr '\n' ' '))"
+    return 0
+}
+
+# The wl_surface, xdg_surface and xdg_toplevel of the window with this title:
+# "surface xdg toplevel" object numbers (the last window of that title).
+window_objects() {
+    local toplevel xdg surface
+    toplevel=$(sed -n "s/.*rq xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*/\1/p" "$LOG" | tail -n 1)
+    [ -n "$toplevel" ] || return 1
+    xdg=$(sed -n "s/.*rq xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$toplevel).*/\1/p" "$LOG" | tail -n 1)
+    surface=$(sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$LOG" | tail -n 1)
+    [ -n "$surface" ] && echo "$surface $xdg $toplevel"
+}
+
+# The window's last geometry as it told weston: "width height".
+window_size() {
+    sed -n "s/.*rq xdg_surface@$1\.set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p" "$LOG" | tail -n 1
+}
+
+mapped() {
+    x11__gone "$PID" && return 2
+    window_objects "$1" >/dev/null || return 1
+    local xdg
+    read -r _ xdg _ < <(window_objects "$1")
+    [ -n "$(window_size "$xdg")" ]
+}
+
+# Where weston shows a surface, in the output's coordinates: "x y". The pointer
+# leaves weston's window and comes back at a probe point; the enter event the
+# client gets there says where in the surface that is. Weston places windows at
+# random, so a few probe points are tried.
+surface_origin() {
+    local surface=$1 px py line lx ly
+    for probe in "400 300" "200 150" "600 150" "200 450" "600 450" "300 200" "500 400"; do
+        read -r px py <<<"$probe"
+        xdotool mousemove 0 0
+        sleep 0.2
+        local before
+        before=$(wc -l <"$LOG")
+        xdotool mousemove --window "$WESTON_WIN" "$px" "$py"
+        sleep 0.4
+        line=$(tail -n +"$((before + 1))" "$LOG" | grep -E "ev wl_pointer@[0-9]+\.enter\([0-9]+, wl_surface@$surface, " | tail -n 1)
+        [ -n "$line" ] || continue
+        read -r lx ly < <(echo "$line" | sed -n 's/.*, \([0-9-]*\)\.[0-9]*, \([0-9-]*\)\.[0-9]*).*/\1 \2/p')
+        echo "$((px - lx)) $((py - ly))"
+        return 0
+    done
+    return 1
+}
+
+# click_title WINDOW-TITLE BUTTON: a click on a button of the title bar Qt draws
+# (bradient: 18 pixels square, 5 apart, 8 from the right edge, centred in a bar
+# 30 high; close rightmost, then maximise, then minimise).
+click_title() {
+    local surface xdg ox oy w x
+    read -r surface xdg _ < <(window_objects "$1")
+    read -r ox oy < <(surface_origin "$surface") || fail "the pointer never reached the window \"$1\""
+    read -r w _ < <(window_size "$xdg")
+    case $2 in
+    close) x=$((w - 8 - 9)) ;;
+    maximise) x=$((w - 8 - 18 - 5 - 9)) ;;
+    minimise) x=$((w - 8 - 2 * (18 + 5) - 9)) ;;
+    esac
+    xdotool mousemove --window "$WESTON_WIN" $((ox + x)) $((oy + 15))
+    sleep 0.2
+    xdotool click 1
+}
+
+# Clicks maximise and checks that the window lived through it and is back at its size.
+maximise_and_back() {
+    local title=$1 xdg size_before
+    read -r _ xdg toplevel < <(window_objects "$title")
+    size_before=$(window_size "$xdg")
+    click_title "$title" maximise
+    x11__wait_for 5 grep -q "rq xdg_toplevel@$toplevel\.set_maximized()" "$LOG" ||
+        fail "the maximise button of \"$title\" asked nothing (not clicked?)"
+    # Past the next clock tick, which draws the main window again.
+    sleep 2
+    alive "maximise on \"$title\""
+    [ "$(window_size "$xdg")" = "$size_before" ] ||
+        fail "\"$title\" is $(window_size "$xdg") after maximise, was $size_before"
+}
+
+x11__wait_for 30 mapped "Orvane Font Browser" || fail "the main window never mapped on Wayland"
+sleep 1
+alive "start"
+
+# 1. Maximise on the main window, twice: the second click finds it as the first left it.
+maximise_and_back "Orvane Font Browser"
+maximise_and_back "Orvane Font Browser"
+
+# 2. The About window, opened from the keyboard as in the X11 test.
+read -r main_surface _ _ < <(window_objects "Orvane Font Browser")
+read -r mx my < <(surface_origin "$main_surface")
+# Into the font list (left column, under the title bar), then to the About page.
+xdotool mousemove --window "$WESTON_WIN" $((mx + 3 + 100)) $((my + 30 + 100)) click 1
+sleep 0.3
+xdotool key Tab ctrl+Tab ctrl+Tab alt+o
+x11__wait_for 10 mapped "About" || fail "the About window never mapped"
+sleep 1
+maximise_and_back "About"
+
+# 3. Minimise the About window, then click the main window: still alive. Weston
+# gives a client no way to bring a minimised window back, so this checks only
+# that the program asked for nothing weston refuses with an error.
+read -r _ _ about_toplevel < <(window_objects "About")
+click_title "About" minimise
+x11__wait_for 5 grep -q "rq xdg_toplevel@$about_toplevel\.set_minimized()" "$LOG" ||
+    fail "the minimise button of the About window asked nothing"
+xdotool mousemove --window "$WESTON_WIN" $((mx + 3 + 100)) $((my + 30 + 100)) click 1
+sleep 1
+alive "a click on the main window while the About window is minimised"
+
+# 4. Close on the main window: the close fade-out ends the program with 1.
+click_title "Orvane Font Browser" close
+x11_wait_exit "$PID" 10 || fail "the close button did not end the program"
+[ "$X11_EXIT" = 1 ] || fail "exit code $X11_EXIT after the close button, expected 1"
+if grep -q -i 'protocol error' "$ERR"; then
+    fail "protocol error: $(grep -m 1 -i 'error' "$ERR")"
+fi
+echo "PASS"
