@@ -4,6 +4,7 @@
 #include "DisplayChoice.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "OrvaneResources.h"
 #include "ProcessEnd.h"
 #include "QtTranslations.h"
@@ -32,6 +33,12 @@ int main(int argc, char *argv[])
 
     Form1 = new TForm1;
     Form1->show();
+    // Started before every font folder was read: the rest of the fonts join
+    // the list as if Refresh were pressed, once the rescan has read them.
+    if (orvane::installedFontsArePartial())
+        QObject::connect(
+            &fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, [] { Form1->btn2Click(); },
+            Qt::SingleShotConnection);
     aboutwin1 = new Taboutwin1;
 
     const int code = application.exec();

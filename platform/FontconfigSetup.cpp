@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FontconfigSetup.h"
 
+#include "FontRescanReport.h"
+#include "KeptFolder.h"
 #include "MappedFontGuard.h"
 #include "RefreshFont.h"
 
@@ -37,6 +39,9 @@ struct InstalledFonts
     FcConfig *config = nullptr;
     FcFontSet *fromCaches = nullptr;
     QStringList dirs;
+    // Whether some folder's cache was out of date at the start, so that its
+    // fonts are missing until the rescan program has read it.
+    bool partial = false;
 };
 
 // What Qt is allowed to see, and what it is built from. The patterns are the
@@ -49,17 +54,18 @@ struct DrawableFonts
     QByteArray rulesRead;
     // Ours: "fonts" holds a folder for each font file Qt may see (a link to
     // the file, numbered in order of preference), "cache" fontconfig's caches
-    // of those folders. It stays for the session (see openHome()), locked by
-    // this process while it runs.
-    QString home;
-    int homeLock = -1;
-    std::unique_ptr<QTemporaryDir> temporaryHome;
+    // of those folders. It stays from one run to the next, locked by this
+    // process while it runs.
+    KeptFolder home;
     // The folders in "fonts", by name.
     QList<QByteArray> linked;
     // Whether folders no longer asked for were removed since the start.
     bool pruned = false;
-    // The shown family's files, in fontconfig's application set.
+    // The shown family's files, in fontconfig's application set, and which
+    // files they were when added (a font replaced under the same name must be
+    // read again).
     QList<QByteArray> shownFiles;
+    QByteArray shownIdentity;
     // Every character some installed font has, and the fonts that cover them.
     FcCharSet *everyCharacter = nullptr;
     QList<QByteArray> coveringFaces;
@@ -91,8 +97,6 @@ public:
         // folder's caches; the folder stays for the next start.
         if (drawable.everyCharacter)
             FcCharSetDestroy(drawable.everyCharacter);
-        if (drawable.homeLock >= 0)
-            ::close(drawable.homeLock);
         if (installed.fromCaches)
             FcFontSetDestroy(installed.fromCaches);
         if (installed.config)
@@ -133,12 +137,7 @@ QByteArray xmlEscaped(const QByteArray &text)
 
 QByteArray faceKey(FcPattern *pattern)
 {
-    FcChar8 *file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file)
-        return QByteArray();
-    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    return QByteArray(reinterpret_cast<const char *>(file)) + '\0' + QByteArray::number(index);
+    return QByteArray::fromStdString(rescanreport::faceKey(pattern));
 }
 
 QByteArray stringOf(FcPattern *pattern, const char *object)
@@ -205,95 +204,26 @@ QByteArray folderNameFor(qsizetype place, const QByteArray &file)
            + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
 }
 
-QByteArray homePath(const char *sub)
-{
-    return QFile::encodeName(fontSets().drawable.home + u'/' + QLatin1String(sub));
-}
-
-// A folder of our own under base that no other running program has: each
-// locks the first free one of a few.
-bool lockHomeIn(const QString &base)
-{
-    DrawableFonts &drawable = fontSets().drawable;
-    if (base.isEmpty() || !QDir().mkpath(base))
-        return false;
-    for (int slot = 0; slot < 8; ++slot) {
-        const QString home = base + QStringLiteral("/drawable-") + QString::number(slot);
-        const int lock = ::open(QFile::encodeName(home + QStringLiteral(".lock")).constData(),
-                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0)
-            return false;
-        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-            drawable.home = home;
-            drawable.homeLock = lock;
-            return true;
-        }
-        ::close(lock);
-    }
-    return false;
-}
-
-// A folder for this user alone in /tmp, as for a runtime folder: made by us
-// with no access for anybody else, or one of ours already there; never one
-// somebody else put under that name.
-QString privateTemporaryBase()
-{
-    const QByteArray path =
-        QFile::encodeName(QDir::tempPath()) + "/orvane-font-browser-" + QByteArray::number(quint64(::getuid()));
-    ::mkdir(path.constData(), 0700);
-    struct stat info
-    {
-    };
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
-        || (info.st_mode & 077) != 0)
-        return QString();
-    return QFile::decodeName(path);
-}
-
-// Our folder outlives the process, so that the next start finds the fonts it
-// shows read and cached already (reading them costs about half a millisecond
-// a file): in the session's runtime folder, else beside the user's caches,
-// else in a private folder in /tmp. Only when none of those can be had does a
-// temporary folder do, which stays behind when the program ends (it ends
-// without tearing down).
+// Opens our folder. What an earlier run left stays where its file is as it
+// was then, which its name tells, and still one of the installed fonts (that
+// run may have seen other folders); the rest goes now, before fontconfig
+// reads the folder.
 bool openHome()
 {
     DrawableFonts &drawable = fontSets().drawable;
-    // Read from the environment: where it is not set, Qt's own lookup makes up
-    // a folder in /tmp and says so on every start.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString name = QStringLiteral("/orvane-font-browser");
-    const bool locked = (!runtime.isEmpty() && QFileInfo(runtime).isDir() && lockHomeIn(runtime + name))
-                        || (!cache.isEmpty() && lockHomeIn(cache + name)) || lockHomeIn(privateTemporaryBase());
-    if (!locked) {
-        drawable.temporaryHome =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
-        if (!drawable.temporaryHome->isValid())
-            return false;
-        drawable.home = drawable.temporaryHome->path();
-    }
-    const QDir home(drawable.home);
-    if (!home.mkpath(QStringLiteral("fonts")) || !home.mkpath(QStringLiteral("cache")))
+    if (!drawable.home.open())
         return false;
-
-    // What an earlier run left stays where its file is as it was then, which
-    // its name tells, and still one of the installed fonts (that run may have
-    // seen other folders); the rest goes now, before fontconfig reads the folder.
     const QStringList dirList = installedFontDirs();
     const QSet<QString> installedDirs(dirList.cbegin(), dirList.cend());
-    QDir fonts(home.filePath(QStringLiteral("fonts")));
-    const QStringList folders = fonts.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : folders) {
-        QDir folder(fonts.filePath(name));
-        const QStringList links = folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        const QByteArray file =
-            links.size() == 1 ? QFile::encodeName(QFileInfo(folder.filePath(links.first())).symLinkTarget()) : "";
-        if (!file.isEmpty() && installedDirs.contains(QFileInfo(QFile::decodeName(file)).path())
-            && folderNameFor(name.left(5).toLongLong(), file) == QFile::encodeName(name)) {
-            drawable.linked.append(QFile::encodeName(name));
+    QList<KeptFolder::Entry> entries = drawable.home.entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const KeptFolder::Entry &a, const KeptFolder::Entry &b) { return a.name < b.name; });
+    for (const KeptFolder::Entry &entry : std::as_const(entries)) {
+        if (!entry.file.isEmpty() && installedDirs.contains(QFileInfo(QFile::decodeName(entry.file)).path())
+            && folderNameFor(entry.name.left(5).toLongLong(), entry.file) == entry.name) {
+            drawable.linked.append(entry.name);
         } else {
-            folder.removeRecursively();
+            drawable.home.remove(entry.name);
         }
     }
     return true;
@@ -305,17 +235,22 @@ bool openHome()
 // folder comes first, so fontconfig writes the caches of our folders there.
 FcConfig *createRulesConfig()
 {
-    if (fontSets().drawable.home.isEmpty() && !openHome())
+    if (!fontSets().drawable.home.isOpen() && !openHome())
         return nullptr;
     FcChar8 *mainFile = FcConfigFilename(nullptr);
     if (!mainFile)
         return nullptr;
-    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" + xmlEscaped(homePath("cache"))
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>"
+                     + xmlEscaped(fontSets().drawable.home.cachePath())
                      + "</cachedir>\n<include ignore_missing=\"no\">";
     xml += xmlEscaped(reinterpret_cast<const char *>(mainFile));
     FcStrFree(mainFile);
-    xml += "</include>\n<reset-dirs/>\n<dir>" + xmlEscaped(homePath("fonts"))
-           + "</dir>\n<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
+    // The machine's rules already chose among the fonts by their real paths;
+    // matched again against our links, a rule such as "reject *.pfb, but
+    // accept this folder" would turn away what it accepted.
+    const QByteArray fonts = xmlEscaped(fontSets().drawable.home.fontsPath());
+    xml += "</include>\n<reset-dirs/>\n<dir>" + fonts + "</dir>\n<selectfont><acceptfont><glob>" + fonts
+           + "/*</glob></acceptfont></selectfont>\n<config><rescan><int>0</int></rescan></config>\n</fontconfig>\n";
 
     FcConfig *config = FcConfigCreate();
     if (!config)
@@ -448,6 +383,40 @@ void reloadQtFontDatabase()
     }
 }
 
+// Which files these are now: a file replaced under the same name differs.
+QByteArray identityOf(const QList<QByteArray> &files)
+{
+    QByteArray identity;
+    for (const QByteArray &file : files)
+        identity += folderNameFor(0, file) + '/';
+    return identity;
+}
+
+// fontconfig names a folder's cache after the folder's path, so a cache of
+// a folder that is gone stays unless removed: only the caches of the folders
+// there now are kept.
+void removeStaleCaches()
+{
+    DrawableFonts &drawable = fontSets().drawable;
+    QSet<QByteArray> keep;
+    const QByteArray fonts = drawable.home.fontsPath();
+    QList<QByteArray> folders{fonts};
+    for (const QByteArray &name : std::as_const(drawable.linked))
+        folders.append(fonts + '/' + name);
+    for (const QByteArray &folder : std::as_const(folders)) {
+        FcChar8 *cacheFile = nullptr;
+        if (FcCache *cache =
+                FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(folder.constData()), drawable.config, &cacheFile))
+            FcDirCacheUnload(cache);
+        if (cacheFile) {
+            const QByteArray path(reinterpret_cast<const char *>(cacheFile));
+            keep.insert(path.mid(path.lastIndexOf('/') + 1));
+            FcStrFree(cacheFile);
+        }
+    }
+    drawable.home.removeCachesExcept(keep);
+}
+
 // Gives each of these files a folder with a link to it in ours, and returns
 // whether our folder changed. Folders no longer asked for go only when
 // pruning.
@@ -460,7 +429,7 @@ bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
         if (!name.isEmpty())
             wanted.append({name, file});
     }
-    const QByteArray fonts = homePath("fonts");
+    const QByteArray fonts = drawable.home.fontsPath();
     QSet<QByteArray> keep;
     for (const auto &entry : std::as_const(wanted))
         keep.insert(entry.first);
@@ -472,8 +441,8 @@ bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
             continue;
         }
         const QByteArray folder = fonts + '/' + name;
-        QDir(QFile::decodeName(folder)).removeRecursively();
         FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(folder.constData()), drawable.config);
+        drawable.home.remove(name);
         changed = true;
     }
     for (const auto &[name, file] : std::as_const(wanted)) {
@@ -483,9 +452,7 @@ bool linkDrawableFiles(const QList<QByteArray> &files, bool prune)
         QByteArray base = file.mid(file.lastIndexOf('/') + 1);
         if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
             base = "font";
-        const QByteArray folder = fonts + '/' + name;
-        if (::mkdir(folder.constData(), 0700) == 0)
-            ::symlink(file.constData(), (folder + '/' + base).constData());
+        drawable.home.add(name, base, file);
         linked.append(name);
         changed = true;
     }
@@ -554,29 +521,18 @@ bool fillDrawableFonts(Linking linking)
         drawable.pruned = true;
     if (linkedChanged)
         FcConfigBuildFonts(drawable.config);
-    const bool changed = linkedChanged || shownFiles != drawable.shownFiles;
+    if (linkedChanged)
+        removeStaleCaches();
+    const QByteArray shownIdentity = identityOf(shownFiles);
+    const bool changed = linkedChanged || shownIdentity != drawable.shownIdentity;
     drawable.shownFiles = shownFiles;
+    drawable.shownIdentity = shownIdentity;
     return changed;
 }
 
 } // namespace
 
 namespace {
-
-QByteArray fontKey(const char *file, const char *index)
-{
-    return QByteArray(file) + '\0' + QByteArray(index);
-}
-
-QByteArray fontKey(FcPattern *font)
-{
-    FcChar8 *file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
-        return QByteArray();
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    return fontKey(reinterpret_cast<const char *>(file), QByteArray::number(index).constData());
-}
 
 void replaceInstalled(FcConfig *config, FcFontSet *fromCaches, const QStringList &dirs)
 {
@@ -614,19 +570,27 @@ QStringList fcStrList(FcStrList *list)
 }
 
 // Whether every folder of the configuration has a cache that is up to date,
-// so that loading it reads caches only. Looks, never scans.
-bool cachesUpToDate(FcConfig *config)
+// so that loading it reads caches only. Looks, never scans. Adds the folders
+// to folders and, where fonts is given, the fonts of the valid caches to it.
+bool readValidCaches(FcConfig *config, QStringList &folders, FcFontSet *fonts = nullptr)
 {
     QList<QByteArray> dirs;
     for (const QString &dir : fcStrList(FcConfigGetFontDirs(config)))
         dirs.append(QFile::encodeName(dir));
     QSet<QByteArray> seen(dirs.cbegin(), dirs.cend());
+    bool complete = true;
     for (qsizetype i = 0; i < dirs.size(); ++i) {
-        if (!QFileInfo(QFile::decodeName(dirs.at(i))).isDir())
+        folders.append(QFile::decodeName(dirs.at(i)));
+        struct stat info
+        {
+        };
+        if (::stat(dirs.at(i).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
             continue;
         FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dirs.at(i).constData()), config, nullptr);
-        if (!cache)
-            return false;
+        if (!cache) {
+            complete = false;
+            continue;
+        }
         for (int k = 0; k < FcCacheNumSubdir(cache); ++k) {
             const QByteArray sub(reinterpret_cast<const char *>(FcCacheSubdir(cache, k)));
             if (!seen.contains(sub)) {
@@ -634,9 +598,17 @@ bool cachesUpToDate(FcConfig *config)
                 dirs.append(sub);
             }
         }
+        FcFontSet *cached = fonts ? FcCacheCopySet(cache) : nullptr;
+        for (int k = 0; cached && k < cached->nfont; ++k) {
+            FcPatternReference(cached->fonts[k]);
+            if (!FcFontSetAdd(fonts, cached->fonts[k]))
+                FcPatternDestroy(cached->fonts[k]);
+        }
+        if (cached)
+            FcFontSetDestroy(cached);
         FcDirCacheUnload(cache);
     }
-    return true;
+    return complete;
 }
 
 } // namespace
@@ -646,20 +618,26 @@ FcConfig *installedFontsConfig()
     InstalledFonts &installed = fontSets().installed;
     if (!installed.config) {
         // Like every fontconfig program at start, but a folder whose cache is
-        // out of date is read by the rescan program, not here.
+        // out of date is never read here, and nothing waits for the rescan
+        // program: the fonts of the folders with valid caches come now, the
+        // others once FontChangeWatcher's first rescan has read them.
         FcConfig *config = FcInitLoadConfig();
-        if (config && !cachesUpToDate(config) && reloadInstalledFontsConfig()) {
-            FcConfigDestroy(config);
+        if (!config)
+            config = FcConfigCreate();
+        QStringList dirs;
+        if (!readValidCaches(config, dirs)) {
+            FcFontSet *partial = FcFontSetCreate();
+            dirs.clear();
+            readValidCaches(config, dirs, partial);
+            replaceInstalled(config, partial, dirs);
+            installed.partial = true;
             return installed.config;
         }
-        // Up to date (or the rescan program failed, and fontconfig reads the
-        // folders as any other program would at start).
-        if (config && !FcConfigBuildFonts(config)) {
+        // Every cache is valid: fontconfig's own load reads caches only.
+        if (!FcConfigBuildFonts(config)) {
             FcConfigDestroy(config);
-            config = nullptr;
+            config = FcConfigCreate();
         }
-        if (!config)
-            config = FcInitLoadConfigAndFonts();
         replaceInstalled(config, nullptr, fcStrList(FcConfigGetFontDirs(config)));
     }
     return installed.config;
@@ -718,14 +696,15 @@ bool takeRescannedFonts(const QByteArray &report)
             return false;
         const char type = record.at(0);
         const QByteArray value = record.mid(1);
-        if (type == 'D') {
+        if (type == rescanreport::folderRecord) {
             dirs.append(QFile::decodeName(value));
-        } else if (type == 'U') {
+        } else if (type == rescanreport::uncachedRecord) {
             uncached.insert(value);
-        } else if (type == 'P') {
+        } else if (type == rescanreport::patternRecord) {
             unparsed.append(value);
-        } else if (type == 'R' && i + 2 < fields.size()) {
-            rejected.insert(fontKey(value.constData(), fields.at(++i).constData()));
+        } else if (type == rescanreport::rejectedRecord && i + 2 < fields.size()) {
+            rejected.insert(
+                QByteArray::fromStdString(rescanreport::faceKey(value.constData(), fields.at(++i).constData())));
         } else {
             return false;
         }
@@ -752,7 +731,7 @@ bool takeRescannedFonts(const QByteArray &report)
         FcFontSet *cached = FcCacheCopySet(cache);
         for (int k = 0; cached && k < cached->nfont; ++k) {
             FcPattern *font = cached->fonts[k];
-            if (rejected.contains(fontKey(font)))
+            if (rejected.contains(faceKey(font)))
                 continue;
             FcPatternReference(font);
             if (!FcFontSetAdd(fonts, font))
@@ -775,7 +754,13 @@ bool takeRescannedFonts(const QByteArray &report)
         return false;
     }
     replaceInstalled(config, fonts, dirs);
+    fontSets().installed.partial = false;
     return true;
+}
+
+bool installedFontsArePartial()
+{
+    return fontSets().installed.partial;
 }
 
 bool reloadInstalledFontsConfig()
@@ -803,7 +788,9 @@ void prepareFontDatabase()
     if (!useRulesConfig())
         return;
     findCoveringFonts(all);
-    fillDrawableFonts(Linking::Add);
+    // An earlier run may have left caches of folders that went since.
+    if (!fillDrawableFonts(Linking::Add))
+        removeStaleCaches();
     // Qt may have read the fonts of the full configuration already.
     reloadQtFontDatabase();
 }
@@ -847,7 +834,10 @@ void showFamily(const QString &family)
     DrawableFonts &drawable = fontSets().drawable;
     // A kept family is drawable anyway; the one shown before may stay.
     const QByteArray name = family.toUtf8();
-    if (name == drawable.shown || drawable.kept.contains(name))
+    if (drawable.kept.contains(name))
+        return;
+    // The same family again is read again when one of its files was replaced.
+    if (name == drawable.shown && identityOf(drawable.shownFiles) == drawable.shownIdentity)
         return;
     drawable.shown = name;
     if (drawable.config && fillDrawableFonts(drawable.pruned ? Linking::ShownOnly : Linking::Prune))

@@ -40,6 +40,11 @@ inline constexpr int fontRescanTimeLimitMs = 60000;
 QString fontRescanProgram();
 QStringList fontRescanArguments();
 
+// Whether the installed fonts lack the folders whose caches were out of date
+// at the start: the rescan program must read those first (FontChangeWatcher
+// starts it at once).
+bool installedFontsArePartial();
+
 // Takes the installed fonts from the caches, with what the rescan program
 // reported. Returns false, and keeps the fonts as they were, when the report
 // is unreadable or a folder changed again since the rescan.
