@@ -27,6 +27,8 @@ int main(int argc, char *argv[])
     application.setWindowIcon(orvane::applicationIcon());
     orvane::installQtTranslations();
     orvane::installAccessibleWindows();
+    // The fonts the program sees, before anything asks for one.
+    orvane::ProgramFonts fonts;
     orvane::resolveApplicationFont();
     orvane::installSessionEndHandlers(&application);
     orvane::FontChangeWatcher fontChanges;

@@ -100,7 +100,7 @@ QString drawingFamilyFor(const QString &catalogueName)
 {
     if (catalogueName.compare(defaultFaceName, Qt::CaseInsensitive) == 0)
         return defaultFaceFamily();
-    return catalogueName;
+    return DrawableFonts::drawableFamilyName(catalogueName);
 }
 
 void resolveApplicationFont()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QSet>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void changedRulesApplyAfterTheAnnouncement();
     void theUsersRulesChooseAsFcMatchDoes();
     void touchedFontsLeaveNoStaleCaches();
+    void aFamilyNamedWithBracketsDrawsInItsOwnFont();
 
 private:
     QTemporaryDir workshop;
@@ -319,6 +321,25 @@ void TestDrawableFonts::touchedFontsLeaveNoStaleCaches()
     }
     QCOMPARE(drawingFamilies(notYetDrawable.at(2), QStringLiteral("A") + umbrella),
              (QSet<QString>{notYetDrawable.at(2), umbrellaFamily}));
+}
+
+// Qt reads "Name [Maker]" as the family "Name" of the foundry "Maker".
+void TestDrawableFonts::aFamilyNamedWithBracketsDrawsInItsOwnFont()
+{
+    const QString family = QStringLiteral("Zoo [Bracket]");
+    const QString made = workshop.filePath(QStringLiteral("ZooBracket-Regular.ttf"));
+    // Wider than every other face, so a fallback cannot pass for it.
+    QVERIFY(test::makeFixtureFont(made, family, QStringLiteral("Regular"), 2.0));
+    QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/ZooBracket-Regular.ttf")));
+    announce();
+    QVERIFY(screenFonts().names().contains(family));
+
+    const QString drawn = drawingFamilyFor(family);
+    showFamily(drawn);
+    QCOMPARE(drawingFamilies(drawn, QStringLiteral("Abc")), QSet<QString>{drawn});
+    const QString text = QStringLiteral("Abcdef");
+    QVERIFY(QFontMetricsF(QFont(drawn)).horizontalAdvance(text)
+            > 1.5 * QFontMetricsF(QApplication::font()).horizontalAdvance(text));
 }
 
 ORVANE_TEST_MAIN(TestDrawableFonts)

@@ -120,6 +120,10 @@ void useFixtureFonts(const QStringList &families)
     }
     writeFontsConf(hermeticRoot()->path(), fontDir);
     qputenv("FONTCONFIG_FILE", QFile::encodeName(hermeticRoot()->path() + QStringLiteral("/fonts.conf")));
+    // As on a machine where installing fonts ran fc-cache: the program starts
+    // with every cache up to date.
+    if (FcConfig *config = FcInitLoadConfigAndFonts())
+        FcConfigDestroy(config);
 }
 
 void reloadFontConfig()
