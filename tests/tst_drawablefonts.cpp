@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QProcess>
 #include <QRawFont>
 #include <QSet>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@ using namespace orvane;
 
 namespace {
 
+constexpr char oneStartVariable[] = "ORVANE_TEST_ONE_START";
 const QString snowFamily = QStringLiteral("Lima Snow");
 const QString umbrellaFamily = QStringLiteral("Mike Umbrella");
 const QChar snowman(0x2603);
@@ -113,6 +115,7 @@ private Q_SLOTS:
     void changedRulesApplyAfterTheAnnouncement();
     void theUsersRulesChooseAsFcMatchDoes();
     void touchedFontsLeaveNoStaleCaches();
+    void restartsLeaveNoStaleCaches();
     void aFamilyNamedWithBracketsDrawsInItsOwnFont();
 
 private:
@@ -123,6 +126,13 @@ private:
 
 void TestDrawableFonts::initTestCase()
 {
+    // One start of the program and its first selection, then out: what
+    // restartsLeaveNoStaleCaches() runs as a program of its own.
+    if (qEnvironmentVariableIsSet(oneStartVariable)) {
+        resolveApplicationFont();
+        showFamily(fontconfigFamilies().constLast());
+        QSKIP("one start only");
+    }
     QVERIFY(workshop.isValid());
     const QString snow = workshop.filePath(QStringLiteral("LimaSnow-Regular.ttf"));
     QVERIFY(test::makeFixtureFont(snow, snowFamily, QStringLiteral("Regular"), 1.0, QStringLiteral("2603")));
@@ -321,6 +331,32 @@ void TestDrawableFonts::touchedFontsLeaveNoStaleCaches()
     }
     QCOMPARE(drawingFamilies(notYetDrawable.at(2), QStringLiteral("A") + umbrella),
              (QSet<QString>{notYetDrawable.at(2), umbrellaFamily}));
+}
+
+// Each start finds the fonts an earlier one linked changed (here: each has
+// its own copies of the fixture fonts, so every file is new): the folders an
+// earlier run left go, and their caches with them.
+void TestDrawableFonts::restartsLeaveNoStaleCaches()
+{
+    // This program holds the first slot; the starts below share the second.
+    const QDir cache(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"))
+                     + QStringLiteral("/orvane-font-browser/drawable-1/cache"));
+    const auto caches = [&] { return cache.entryList({QStringLiteral("*.cache-*")}, QDir::Files).size(); };
+    qsizetype first = 0;
+    for (int run = 1; run <= 5; ++run) {
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(oneStartVariable), QStringLiteral("1"));
+        start.setProcessEnvironment(environment);
+        start.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(start.waitForFinished(60000));
+        QCOMPARE(start.exitCode(), 0);
+        if (run == 1)
+            first = caches();
+        QVERIFY(first > 0);
+        QVERIFY2(caches() <= first,
+                 qPrintable(QStringLiteral("run %1: %2 caches, %3 after the first").arg(run).arg(caches()).arg(first)));
+    }
 }
 
 // Qt reads "Name [Maker]" as the family "Name" of the foundry "Maker".
