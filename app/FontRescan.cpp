@@ -8,13 +8,7 @@
 // the browser never reads a folder itself; this program does, and the browser
 // then reads only the caches written here (which fontconfig replaces whole,
 // never rewrites in place). What the caches cannot tell it, this program
-// writes to its standard output, each field ended by a NUL byte:
-//
-//   D dir          a font folder, in fontconfig's order (subfolders included)
-//   U dir          a folder left without a valid cache (missing, unreadable, or
-//                  no cache could be written); its fonts follow as P records
-//   P pattern      a font of such a folder, as FcNameUnparse writes it
-//   R file index   a cached font that the configuration's rules turn away
+// writes to its standard output, as FontRescanReport.h describes.
 //
 // It ends itself after a time limit given as its only argument (seconds), and
 // when the browser that started it ends.
@@ -25,6 +19,8 @@
 // it finds open for reading and writing: the scan's open() then returns, finds
 // an empty file, which is no font, and goes on. (A pipe made and removed again between two
 // looks can still hold the scan until the time limit.)
+#include "FontRescanReport.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <dirent.h>
@@ -52,18 +48,7 @@ void field(const char *text)
     std::fwrite(text, 1, std::strlen(text) + 1, stdout);
 }
 
-std::string keyOf(FcPattern *font)
-{
-    FcChar8 *file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
-        return std::string();
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    std::string key(reinterpret_cast<const char *>(file));
-    key += '\0';
-    key += std::to_string(index);
-    return key;
-}
+using namespace orvane::rescanreport;
 
 std::string folderOf(FcPattern *font)
 {
@@ -190,27 +175,27 @@ int main(int argc, char *argv[])
     std::set<std::string> accepted;
     if (fonts) {
         for (int i = 0; i < fonts->nfont; ++i)
-            accepted.insert(keyOf(fonts->fonts[i]));
+            accepted.insert(faceKey(fonts->fonts[i]));
     }
 
     std::set<std::string> uncached;
     FcStrList *dirs = FcConfigGetFontDirs(config);
     while (FcChar8 *dir = dirs ? FcStrListNext(dirs) : nullptr) {
         const char *name = reinterpret_cast<const char *>(dir);
-        std::fputc('D', stdout);
+        std::fputc(folderRecord, stdout);
         field(name);
         FcCache *cache = FcDirCacheLoad(dir, config, nullptr);
         if (!cache) {
             uncached.insert(name);
-            std::fputc('U', stdout);
+            std::fputc(uncachedRecord, stdout);
             field(name);
             continue;
         }
         FcFontSet *cached = FcCacheCopySet(cache);
         for (int i = 0; cached && i < cached->nfont; ++i) {
-            const std::string key = keyOf(cached->fonts[i]);
+            const std::string key = faceKey(cached->fonts[i]);
             if (!key.empty() && !accepted.count(key)) {
-                std::fputc('R', stdout);
+                std::fputc(rejectedRecord, stdout);
                 std::fwrite(key.c_str(), 1, key.size() + 1, stdout);
             }
         }
@@ -225,7 +210,7 @@ int main(int argc, char *argv[])
         if (!uncached.count(folderOf(fonts->fonts[i])))
             continue;
         if (FcChar8 *text = FcNameUnparse(fonts->fonts[i])) {
-            std::fputc('P', stdout);
+            std::fputc(patternRecord, stdout);
             field(reinterpret_cast<const char *>(text));
             FcStrFree(text);
         }

@@ -6,6 +6,7 @@
 #include "FontChangeWatcher.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "OrvaneResources.h"
 #include "ProcessEnd.h"
 #include "QtTranslations.h"
@@ -34,12 +35,20 @@ int main(int argc, char *argv[])
     application.setWindowIcon(orvane::applicationIcon());
     orvane::installQtTranslations();
     orvane::installAccessibleWindows();
+    // The fonts the program sees, before anything asks for one.
+    orvane::ProgramFonts fonts;
     orvane::resolveApplicationFont();
     orvane::installSessionEndHandlers(&application);
     orvane::FontChangeWatcher fontChanges;
 
     Form1 = new TForm1;
     Form1->show();
+    // Started before every font folder was read: the rest of the fonts join
+    // the list as if Refresh were pressed, once the rescan has read them.
+    if (orvane::installedFontsArePartial())
+        QObject::connect(
+            &fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, [] { Form1->btn2Click(); },
+            Qt::SingleShotConnection);
     aboutwin1 = new Taboutwin1;
 
     const int code = application.exec();

@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
+#include "FontconfigSetup.h"
 #include "GlyphFont.h"
 #include "MaximiseGuard.h"
 #include "Opacity.h"
@@ -128,6 +129,20 @@ TForm1::TForm1(QWidget *parent)
     createComponents();
     orvane::resolveWidgetFonts(this);
     connectHandlers();
+    // Qt reads its fonts again when a shown font was replaced on disk or a new
+    // one draws characters the shown one lacks: the same family then measures
+    // differently. Queued, since the shown family goes back into fontconfig's
+    // set only after Qt has announced it.
+    connect(
+        qApp, &QGuiApplication::fontDatabaseChanged, this,
+        [this] {
+            const int sampleWidth = lbl7->width();
+            for (AutoLabel *label : findChildren<AutoLabel *>())
+                label->fitToText();
+            if (lbl7->width() != sampleWidth)
+                pnl1->resize(lbl7->width() + panelMarginAfterText, pnl1->height());
+        },
+        Qt::QueuedConnection);
 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -437,6 +452,7 @@ void TForm1::lst1Click()
                      + QString::number(position) + QLatin1Char('/') + QString::number(orvane::screenFonts().count()));
 
     const QString family = orvane::drawingFamilyFor(name);
+    orvane::showFamily(family);
     for (QWidget *widget : {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5),
                             static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
         setFamily(widget, family);

@@ -31,6 +31,9 @@ FontChangeWatcher::FontChangeWatcher(QObject *parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FontChangeWatcher::folderChanged);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FontChangeWatcher::somethingChanged);
     watchFontconfigPaths();
+    // The start took what valid caches there were: the rest comes now.
+    if (installedFontsArePartial())
+        rescan();
 }
 
 FontChangeWatcher::~FontChangeWatcher()

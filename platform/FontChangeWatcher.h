@@ -25,6 +25,10 @@ namespace orvane {
 // fonts are taken from fontconfig's caches and fontsChanged() is emitted. If
 // it crashes or runs out of time, the fonts stay as they were and it is tried
 // once more at the next quiet spell.
+//
+// Made while some folder's cache was out of date at the start, it starts the
+// rescan program at once: the window shows the fonts of the valid caches, and
+// the others when fontsChanged() says so.
 class FontChangeWatcher : public QObject
 {
     Q_OBJECT

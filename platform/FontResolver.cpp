@@ -93,17 +93,14 @@ QString installedFamilyFor(const QString &requested)
 
 QString defaultFaceFamily()
 {
-    const QString family = installedFamilyFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    keepFamiliesDrawable({family});
-    return family;
+    return installedFamilyFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
 QString drawingFamilyFor(const QString &catalogueName)
 {
     if (catalogueName.compare(defaultFaceName, Qt::CaseInsensitive) == 0)
         return defaultFaceFamily();
-    showFamily(catalogueName);
-    return catalogueName;
+    return DrawableFonts::drawableFamilyName(catalogueName);
 }
 
 void resolveApplicationFont()

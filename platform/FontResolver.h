@@ -17,7 +17,8 @@ QString installedFamilyFor(const QString &requested);
 // The family "Default" stands for: the platform's general font.
 QString defaultFaceFamily();
 
-// The family to draw a catalogue entry with, made drawable for Qt.
+// The family to draw a catalogue entry with. Only asks: showFamily() makes it
+// drawable.
 QString drawingFamilyFor(const QString &catalogueName);
 
 // Layout files name their families in this property rather than in the font,

@@ -8,15 +8,44 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include <cstdio>
+
 using namespace orvane;
 
-namespace {} // namespace
+namespace {
+
+// The sample is exactly as wide as its text drawn in its font now.
+bool fitsItsText(const AutoLabel *label)
+{
+    return label->width() == QFontMetrics(label->font()).size(Qt::TextShowMnemonic, label->text()).width();
+}
+
+bool replaceFile(const QString &source, const QString &target, bool inPlace)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = from.readAll();
+    if (inPlace) {
+        QFile to(target);
+        return to.open(QIODevice::ReadWrite) && to.resize(0) && to.write(data) == data.size();
+    }
+    const QString written = target + QStringLiteral(".new");
+    QFile to(written);
+    if (!to.open(QIODevice::WriteOnly) || to.write(data) != data.size())
+        return false;
+    to.close();
+    return ::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+} // namespace
 
 // A font installed while the program runs, end to end: the folder watch,
 // fontconfig, the catalogue, Qt's own font list and the window's Refresh.
@@ -28,6 +57,9 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void installedFontAppearsAfterRefresh();
+    void aReplacedFontIsDrawnAfresh_data();
+    void aReplacedFontIsDrawnAfresh();
+    void aNewFallbackResizesTheSamples();
 
 private:
     QTemporaryDir workshop;
@@ -83,6 +115,77 @@ void TestFontChange::installedFontAppearsAfterRefresh()
     QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
     QCOMPARE(QFontInfo(form->lbl11->font()).family(), family);
     QCOMPARE(QFontInfo(form->lst2->font()).family(), family);
+}
+
+// A font replaced by a new design under the same family name while it is
+// shown: the new design is drawn, and the samples are as wide as it draws.
+void TestFontChange::aReplacedFontIsDrawnAfresh_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("copied over, then Go to it again") << true << false;
+    QTest::newRow("moved over, then Go to it again") << false << false;
+    QTest::newRow("copied over, then Refresh") << true << true;
+    QTest::newRow("moved over, then Refresh") << false << true;
+}
+
+void TestFontChange::aReplacedFontIsDrawnAfresh()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, refresh);
+    const QString family = QStringLiteral("Romeo Redesign");
+    const QString installed = test::fixtureFontDir() + QStringLiteral("/RomeoRedesign-Regular.ttf");
+    const QString narrow = workshop.filePath(QStringLiteral("narrow.ttf"));
+    const QString wide = workshop.filePath(QStringLiteral("wide.ttf"));
+    if (!QFile::exists(narrow)) {
+        QVERIFY(test::makeFixtureFont(narrow, family, QStringLiteral("Regular"), 0.6));
+        QVERIFY(test::makeFixtureFont(wide, family, QStringLiteral("Regular"), 2.0));
+    }
+    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QVERIFY(replaceFile(narrow, installed, false));
+    QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
+    form->btn2->click();
+    form->edt4->setText(family);
+    form->btn6->click();
+    QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
+    QTRY_VERIFY(fitsItsText(form->lbl7));
+    const int narrowWidth = form->lbl7->width();
+
+    announced.clear();
+    QVERIFY(replaceFile(wide, installed, inPlace));
+    // Written in place, the file changes but its folder does not: nothing
+    // tells the watcher.
+    if (!inPlace)
+        QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
+    if (refresh)
+        form->btn2->click();
+    form->edt4->setText(family);
+    form->btn6->click();
+    QCOMPARE(form->lst1->currentItem()->text(), family);
+    QTRY_VERIFY(fitsItsText(form->lbl7));
+    QVERIFY2(form->lbl7->width() > narrowWidth * 2,
+             qPrintable(QStringLiteral("%1 then %2").arg(narrowWidth).arg(form->lbl7->width())));
+}
+
+// A font installed while a family is shown that draws characters the family
+// lacks: the samples are as wide as what is drawn now.
+void TestFontChange::aNewFallbackResizesTheSamples()
+{
+    form->edt4->setText(QStringLiteral("Arial"));
+    form->btn6->click();
+    form->edt2->setText(QStringLiteral("A") + QChar(0x2604) + QChar(0x2604) + QChar(0x2604));
+    QTRY_COMPARE(form->lbl7->text(), form->edt2->text());
+    QTRY_VERIFY(fitsItsText(form->lbl7));
+    const int before = form->lbl7->width();
+
+    const QString made = workshop.filePath(QStringLiteral("SierraComet-Regular.ttf"));
+    QVERIFY(test::makeFixtureFont(made, QStringLiteral("Sierra Comet"), QStringLiteral("Regular"), 3.0,
+                                  QStringLiteral("2604")));
+    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/SierraComet-Regular.ttf")));
+    QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
+    QTRY_VERIFY(fitsItsText(form->lbl7));
+    QVERIFY2(form->lbl7->width() != before, qPrintable(QString::number(before)));
 }
 
 ORVANE_TEST_MAIN(TestFontChange, "Arial", "Trebuchet MS", "Delta Sans")

@@ -121,6 +121,7 @@ public:
                              test::fixtureFontDir() + QStringLiteral("/hostile-") + entry.file))
                 qFatal("cannot copy %s", qPrintable(entry.file));
         }
+        test::cacheFixtureFonts();
     }
 
 private Q_SLOTS:

@@ -34,6 +34,7 @@ public:
         if (!orvane::test::makeFixtureFont(dir + QStringLiteral("/Twin-Regular.ttf"), twin)
             || !orvane::test::makeFixtureFont(dir + QStringLiteral("/Twin-Bold.ttf"), twin, QStringLiteral("Bold")))
             qFatal("cannot make the fixture fonts");
+        orvane::test::cacheFixtureFonts();
     }
 
 private Q_SLOTS:

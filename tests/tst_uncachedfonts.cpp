@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A machine where fontconfig can write no cache (a read-only home, an account
 // without one): the rescan program then hands its fonts over itself, and the
-// program still starts with every font and sees fonts installed later.
+// program starts at once, gets every font from the rescan its watcher starts
+// then, and sees fonts installed later.
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
@@ -48,6 +49,14 @@ private:
 
 void TestUncachedFonts::everyFontIsThereWithoutCaches()
 {
+    // No folder has a valid cache, so the start waited for nothing and has
+    // none of the fonts yet; the watcher's first rescan brings them.
+    QVERIFY(installedFontsArePartial());
+    QCOMPARE(screenFonts().names(), QStringList{defaultFaceName});
+    FontChangeWatcher watcher;
+    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
+    QVERIFY(!installedFontsArePartial());
     const QStringList names = screenFonts().names();
     // The whole pool's ten families and "Default".
     QCOMPARE(names.size(), 11);

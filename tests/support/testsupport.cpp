@@ -121,6 +121,17 @@ void useFixtureFonts(const QStringList &families)
     }
     writeFontsConf(hermeticRoot()->path(), fontDir);
     qputenv("FONTCONFIG_FILE", QFile::encodeName(hermeticRoot()->path() + QStringLiteral("/fonts.conf")));
+    cacheFixtureFonts();
+}
+
+void cacheFixtureFonts()
+{
+    // In a process of its own, as the fonts of a test may be hostile.
+    QProcess cache;
+    cache.setProcessChannelMode(QProcess::ForwardedChannels);
+    cache.start(QStringLiteral("fc-cache"), {});
+    if (!cache.waitForFinished(60000) || cache.exitStatus() != QProcess::NormalExit)
+        qFatal("fc-cache failed");
 }
 
 void reloadFontConfig()

@@ -41,6 +41,12 @@ QString fixtureFontDir();
 // QGuiApplication exists, because fontconfig and Qt read the set only once.
 void useFixtureFonts(const QStringList &families = {});
 
+// As on a machine where installing fonts ran fc-cache: brings the caches of
+// the fixture fonts up to date, so that the program starts with all of them
+// (it never waits for folders whose caches are out of date). useFixtureFonts()
+// does it; a test's initMain() that adds fonts calls it again.
+void cacheFixtureFonts();
+
 // Makes fontconfig read its configuration and font folders again. Qt's own
 // font list is not touched: that is the program's business.
 void reloadFontConfig();

@@ -1,0 +1,568 @@
+// SPDX-License-Identifier: MIT
+#include "DrawableFonts.h"
+
+#include "FontRescanReport.h"
+#include "InstalledFonts.h"
+#include "RefreshFont.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace orvane {
+
+namespace {
+
+QByteArray xmlEscaped(const QByteArray &text)
+{
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QByteArray faceKey(FcPattern *pattern)
+{
+    return QByteArray::fromStdString(rescanreport::faceKey(pattern));
+}
+
+QByteArray stringOf(FcPattern *pattern, const char *object)
+{
+    FcChar8 *value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(value));
+}
+
+// The files the rules were read from, with their times: rules that were not
+// touched need not be parsed again after a font change.
+QByteArray rulesFingerprint(FcConfig *config)
+{
+    QByteArray fingerprint;
+    FcStrList *files = FcConfigGetConfigFiles(config);
+    if (!files)
+        return fingerprint;
+    while (FcChar8 *file = FcStrListNext(files)) {
+        struct stat info
+        {
+        };
+        fingerprint += reinterpret_cast<const char *>(file);
+        if (::stat(reinterpret_cast<const char *>(file), &info) == 0) {
+            fingerprint += '\0' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+                           + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + '.'
+                           + QByteArray::number(qint64(info.st_size));
+        }
+        fingerprint += '\n';
+    }
+    FcStrListDone(files);
+    return fingerprint;
+}
+
+// Whether fontconfig may open the file here: a regular file, not a named pipe
+// (opening one waits for a writer for good) nor a folder (which it would read
+// whole).
+bool isRegularFile(const QByteArray &file, struct stat *info = nullptr)
+{
+    struct stat own
+    {
+    };
+    struct stat &status = info ? *info : own;
+    return ::stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The name of the folder that holds the file at this place in the order of
+// preference: fontconfig reads a folder's entries in the order of their
+// names. It also says which file that is, as it is now, so that a font
+// rewritten in place gets a new folder, read afresh. Empty for anything but
+// a regular file.
+QByteArray folderNameFor(qsizetype place, const QByteArray &file)
+{
+    struct stat info
+    {
+    };
+    if (!isRegularFile(file, &info))
+        return QByteArray();
+    const QByteArray identity =
+        file + '\0' + QByteArray::number(quint64(info.st_dev)) + '.' + QByteArray::number(quint64(info.st_ino)) + '.'
+        + QByteArray::number(qint64(info.st_size)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec));
+    return QByteArray::number(place).rightJustified(5, '0') + '-'
+           + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+// Which files these are now: a file replaced under the same name differs.
+QByteArray identityOf(const QList<QByteArray> &files)
+{
+    QByteArray identity;
+    for (const QByteArray &file : files)
+        identity += folderNameFor(0, file) + '/';
+    return identity;
+}
+
+} // namespace
+
+DrawableFonts::DrawableFonts(const InstalledFonts &installed)
+    : m_installed(installed)
+{}
+
+DrawableFonts::~DrawableFonts()
+{
+    // The current configuration keeps the patterns it read from our folder's
+    // caches; the folder stays for the next start.
+    if (m_everyCharacter)
+        FcCharSetDestroy(m_everyCharacter);
+}
+
+void DrawableFonts::forgetInstalled()
+{
+    // The fonts Qt may see stay referenced by the current configuration until
+    // refresh() replaces them.
+    m_byFamily.clear();
+    m_covering.clear();
+    m_indexed = false;
+}
+
+QString DrawableFonts::drawableFamilyName(const QString &family)
+{
+    if (!family.contains(u'[') && !family.contains(u']'))
+        return family;
+    QString name = family;
+    return name.replace(u'[', QChar(0xFF3B)).replace(u']', QChar(0xFF3D));
+}
+
+QString DrawableFonts::installedFamilyName(const QString &family)
+{
+    QString name = family;
+    return name.replace(QChar(0xFF3B), u'[').replace(QChar(0xFF3D), u']');
+}
+
+// The rules the drawable configuration was made from: the files, and the
+// families it renames for Qt.
+QByteArray DrawableFonts::rulesKey() const
+{
+    QByteArray key = rulesFingerprint(m_installed.config());
+    for (const QByteArray &family : m_bracketed)
+        key += '\1' + family;
+    return key;
+}
+
+void DrawableFonts::reopenFaces()
+{
+    if (m_config)
+        reloadQtFontDatabase();
+}
+
+// Opens our folder. What an earlier run left stays where its file is as it
+// was then, which its name tells, and still one of the installed fonts (that
+// run may have seen other folders); the rest goes now, before fontconfig
+// reads the folder.
+bool DrawableFonts::openHome()
+{
+    if (!m_home.open())
+        return false;
+    const QStringList dirList = m_installed.dirs();
+    const QSet<QString> installedDirs(dirList.cbegin(), dirList.cend());
+    QList<KeptFolder::Entry> entries = m_home.entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const KeptFolder::Entry &a, const KeptFolder::Entry &b) { return a.name < b.name; });
+    for (const KeptFolder::Entry &entry : std::as_const(entries)) {
+        if (!entry.file.isEmpty() && installedDirs.contains(QFileInfo(QFile::decodeName(entry.file)).path())
+            && folderNameFor(entry.name.left(5).toLongLong(), entry.file) == entry.name) {
+            m_linked.append(entry.name);
+        } else {
+            m_home.remove(entry.name);
+        }
+    }
+    return true;
+}
+
+// The machine's rules with our folder as the only font folder: the fonts are
+// ours to hand in, and no folder of the machine's is read here, where one
+// whose cache is out of date would have every font in it opened. Our cache
+// folder comes first, so fontconfig writes the caches of our folders there.
+FcConfig *DrawableFonts::createRulesConfig()
+{
+    if (!m_home.isOpen() && !openHome())
+        return nullptr;
+    // The installed configuration's own: asking the default one would make
+    // fontconfig load it, reading every font folder here.
+    FcChar8 *mainFile = FcConfigGetFilename(m_installed.config(), nullptr);
+    if (!mainFile)
+        return nullptr;
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" + xmlEscaped(m_home.cachePath())
+                     + "</cachedir>\n<include ignore_missing=\"no\">";
+    xml += xmlEscaped(reinterpret_cast<const char *>(mainFile));
+    FcStrFree(mainFile);
+    // The machine's rules already chose among the fonts by their real paths;
+    // matched again against our links, a rule such as "reject *.pfb, but
+    // accept this folder" would turn away what it accepted.
+    const QByteArray fonts = xmlEscaped(m_home.fontsPath());
+    xml += "</include>\n<reset-dirs/>\n<dir>" + fonts + "</dir>\n<selectfont><acceptfont><glob>" + fonts
+           + "/*</glob></acceptfont></selectfont>\n<config><rescan><int>0</int></rescan></config>\n";
+    // Qt reads a requested family "Name [Maker]" as the family "Name" of the
+    // foundry "Maker", so a family named with square brackets is given a name
+    // Qt takes whole, the first it reads (see drawableFamilyName()).
+    for (const QByteArray &family : std::as_const(m_bracketed)) {
+        xml += "<match target=\"scan\"><test name=\"family\"><string>" + xmlEscaped(family)
+               + "</string></test><edit name=\"family\" mode=\"prepend\"><string>"
+               + xmlEscaped(drawableFamilyName(QString::fromUtf8(family)).toUtf8()) + "</string></edit></match>\n";
+    }
+    xml += "</fontconfig>\n";
+
+    FcConfig *config = FcConfigCreate();
+    if (!config)
+        return nullptr;
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(xml.constData()), FcFalse)
+        || !FcConfigBuildFonts(config) || !FcConfigGetFonts(config, FcSetSystem)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+bool DrawableFonts::useRulesConfig()
+{
+    FcConfig *config = createRulesConfig();
+    if (!config)
+        return false;
+    if (!FcConfigSetCurrent(config)) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    // The current configuration holds the only reference from here on.
+    FcConfigDestroy(config);
+    m_config = config;
+    m_rulesRead = rulesKey();
+    return true;
+}
+
+// The fonts that, in the order the default face falls back on them, each
+// add characters that the ones before lack.
+void DrawableFonts::findCoveringFonts(FcConfig *from)
+{
+    m_covering.clear();
+    m_coveringFaces.clear();
+    m_coveringFiles.clear();
+    if (m_everyCharacter) {
+        FcCharSetDestroy(m_everyCharacter);
+        m_everyCharacter = nullptr;
+    }
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
+    FcConfigSubstitute(from, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet *fonts = m_installed.fonts();
+    FcFontSet *sorted = fonts ? FcFontSetSort(from, &fonts, 1, pattern, FcTrue, &m_everyCharacter, &result) : nullptr;
+    FcPatternDestroy(pattern);
+    if (!sorted)
+        return;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        const QByteArray key = faceKey(sorted->fonts[i]);
+        if (!key.isEmpty() && !m_coveringFaces.contains(key)) {
+            m_coveringFaces.append(key);
+            m_coveringFiles.insert(key.left(key.indexOf('\0')));
+            // The sorted set references the configuration's own patterns.
+            m_covering.append(sorted->fonts[i]);
+        }
+    }
+    FcFontSetDestroy(sorted);
+}
+
+// Indexes the installed fonts by family and finds the covering fonts among
+// them again. With checkCoverage, returns whether those are all still there
+// and still cover every installed font.
+bool DrawableFonts::indexInstalledFonts(bool checkCoverage)
+{
+    m_byFamily.clear();
+    m_covering.clear();
+    m_indexed = true;
+    FcFontSet *fonts = m_installed.fonts();
+    if (!fonts)
+        return false;
+    m_byFamily.reserve(fonts->nfont);
+    bool covered = m_everyCharacter != nullptr;
+    QHash<QByteArray, FcPattern *> covering;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern *font = fonts->fonts[i];
+        FcChar8 *family = nullptr;
+        for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+            if (family)
+                m_byFamily[QByteArray(reinterpret_cast<const char *>(family))].append(font);
+        }
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file
+            && m_coveringFiles.contains(QByteArray::fromRawData(
+                reinterpret_cast<const char *>(file), qsizetype(qstrlen(reinterpret_cast<const char *>(file)))))
+            && m_coveringFaces.contains(faceKey(font)))
+            covering.insert(faceKey(font), font);
+        FcCharSet *characters = nullptr;
+        if (checkCoverage && covered && FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) == FcResultMatch
+            && !FcCharSetIsSubset(characters, m_everyCharacter))
+            covered = false;
+    }
+    // In the order they were found in, which is the order of preference.
+    for (const QByteArray &key : std::as_const(m_coveringFaces)) {
+        if (FcPattern *font = covering.value(key))
+            m_covering.append(font);
+    }
+    m_bracketed.clear();
+    for (auto it = m_byFamily.cbegin(); it != m_byFamily.cend(); ++it) {
+        if (it.key().contains('[') || it.key().contains(']'))
+            m_bracketed.append(it.key());
+    }
+    std::sort(m_bracketed.begin(), m_bracketed.end());
+    return covered && m_covering.size() == m_coveringFaces.size();
+}
+
+// Makes Qt read fontconfig's current configuration again on its next font
+// lookup; the faces it has opened are dropped with it.
+void DrawableFonts::reloadQtFontDatabase()
+{
+    // Qt has no public way to re-read fontconfig, but adding and removing an
+    // application font makes it drop its font list and read it again on the
+    // next lookup.
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(refreshFontData), sizeof refreshFontData);
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+
+    // Dropping it also empties fontconfig's application set
+    // (FcConfigAppFontClear), which holds the shown family. Qt reads that set
+    // at its next lookup, not before, so the family goes back in now.
+    // FcConfigAppFontAddFile reads each file here; a font cut short while it
+    // does is MappedFontGuard's to catch.
+    if (!m_config)
+        return;
+    for (const QByteArray &file : std::as_const(m_shownFiles)) {
+        if (isRegularFile(file))
+            FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData()));
+    }
+}
+
+// fontconfig names a folder's cache after the folder's path, so a cache of
+// a folder that is gone stays unless removed: only the caches of the folders
+// there now are kept.
+void DrawableFonts::removeStaleCaches()
+{
+    QSet<QByteArray> keep;
+    const QByteArray fonts = m_home.fontsPath();
+    QList<QByteArray> folders{fonts};
+    for (const QByteArray &name : std::as_const(m_linked))
+        folders.append(fonts + '/' + name);
+    for (const QByteArray &folder : std::as_const(folders)) {
+        FcChar8 *cacheFile = nullptr;
+        if (FcCache *cache =
+                FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(folder.constData()), m_config, &cacheFile))
+            FcDirCacheUnload(cache);
+        if (cacheFile) {
+            const QByteArray path(reinterpret_cast<const char *>(cacheFile));
+            keep.insert(path.mid(path.lastIndexOf('/') + 1));
+            FcStrFree(cacheFile);
+        }
+    }
+    m_home.removeCachesExcept(keep);
+}
+
+// Gives each of these files a folder with a link to it in ours, and returns
+// whether our folder changed. Folders no longer asked for go only when
+// pruning.
+bool DrawableFonts::linkDrawableFiles(const QList<QByteArray> &files, bool prune)
+{
+    QList<QPair<QByteArray, QByteArray>> wanted;
+    for (const QByteArray &file : files) {
+        const QByteArray name = folderNameFor(wanted.size(), file);
+        if (!name.isEmpty())
+            wanted.append({name, file});
+    }
+    const QByteArray fonts = m_home.fontsPath();
+    QSet<QByteArray> keep;
+    for (const auto &entry : std::as_const(wanted))
+        keep.insert(entry.first);
+    QList<QByteArray> linked;
+    bool changed = false;
+    for (const QByteArray &name : std::as_const(m_linked)) {
+        if (keep.contains(name) || !prune) {
+            linked.append(name);
+            continue;
+        }
+        const QByteArray folder = fonts + '/' + name;
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(folder.constData()), m_config);
+        m_home.remove(name);
+        changed = true;
+    }
+    for (const auto &[name, file] : std::as_const(wanted)) {
+        if (linked.contains(name))
+            continue;
+        // Under a name fontconfig reads: none with a leading dot, none too long.
+        QByteArray base = file.mid(file.lastIndexOf('/') + 1);
+        if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
+            base = "font";
+        m_home.add(name, base, file);
+        linked.append(name);
+        changed = true;
+    }
+    m_linked = linked;
+    // The cache of our folder lists the folders in it: it is read again, even
+    // where the file system's times are too coarse to show the change.
+    if (changed)
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(fonts.constData()), m_config);
+    return changed;
+}
+
+// Hands fontconfig's current configuration the fonts Qt may see, and returns
+// whether they differ from what it held: only then must Qt re-read.
+//
+// fontconfig's own font sets are not ours to change, so the fonts go in
+// through its public calls only, and none of them reads a folder of the
+// machine's here. The covering fonts and the kept families stay in the
+// configuration's own set, built (FcConfigBuildFonts) from our folder, which
+// holds a folder with a link for each of their files. fontconfig reads a new
+// one of those here, which opens the one file it links to (checked to be a
+// regular file just before; a font cut short meanwhile is MappedFontGuard's),
+// and writes its cache; every other one comes from its cache. So rebuilding
+// costs about half a millisecond a new file and well under a millisecond for
+// the rest, where parsing the machine's rules again for a new configuration
+// takes several milliseconds. The shown family changes with every selection,
+// so it goes into the application set instead (FcConfigAppFontAddFile, 0.2
+// to 0.5 ms a file), refilled each time Qt empties that set; see
+// reloadQtFontDatabase(). The faces Qt sees are whole files: every face of a
+// collection of which one face is needed.
+//
+// Adding leaves folders no longer asked for in place; pruning removes them.
+// Start-up adds, since the kept families are asked for one after the other
+// and the folders an earlier run left for them are good; the first selection
+// and every font change prune.
+bool DrawableFonts::fillDrawableFonts(Linking linking)
+{
+    if (!m_indexed)
+        indexInstalledFonts(false);
+
+    QSet<QByteArray> listed;
+    const auto add = [&](QList<QByteArray> &files, FcPattern *font) {
+        const QByteArray file = stringOf(font, FC_FILE);
+        if (!file.isEmpty() && !listed.contains(file)) {
+            listed.insert(file);
+            files.append(file);
+        }
+    };
+    QList<QByteArray> files;
+    for (FcPattern *font : std::as_const(m_covering))
+        add(files, font);
+    for (const QByteArray &family : std::as_const(m_kept)) {
+        for (FcPattern *font : m_byFamily.value(family))
+            add(files, font);
+    }
+    QList<QByteArray> shownFiles;
+    if (!m_shown.isEmpty()) {
+        for (FcPattern *font : m_byFamily.value(m_shown))
+            add(shownFiles, font);
+    }
+
+    const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);
+    if (linking == Linking::Prune)
+        m_pruned = true;
+    if (linkedChanged)
+        FcConfigBuildFonts(m_config);
+    if (linkedChanged)
+        removeStaleCaches();
+    const QByteArray shownIdentity = identityOf(shownFiles);
+    const bool changed = linkedChanged || shownIdentity != m_shownIdentity;
+    m_shownFiles = shownFiles;
+    m_shownIdentity = shownIdentity;
+    return changed;
+}
+
+void DrawableFonts::prepare()
+{
+    if (m_config)
+        return;
+    FcConfig *all = m_installed.config();
+    indexInstalledFonts(false);
+    if (!useRulesConfig())
+        return;
+    findCoveringFonts(all);
+    // An earlier run may have left caches of folders that went since.
+    if (!fillDrawableFonts(Linking::Add))
+        removeStaleCaches();
+    // Qt may have read the fonts of the full configuration already.
+    reloadQtFontDatabase();
+}
+
+void DrawableFonts::refresh()
+{
+    if (!m_config) {
+        prepare();
+        return;
+    }
+    FcConfig *all = m_installed.config();
+    const bool covered = indexInstalledFonts(true);
+    const bool sameRules = rulesKey() == m_rulesRead;
+    if (!sameRules && !useRulesConfig())
+        return;
+    if (!sameRules || !covered)
+        findCoveringFonts(all);
+    // New rules can change how the same fonts are drawn.
+    if (fillDrawableFonts(Linking::Prune) || !sameRules)
+        reloadQtFontDatabase();
+}
+
+void DrawableFonts::keep(const QStringList &families)
+{
+    bool changed = false;
+    for (const QString &family : families) {
+        const QByteArray name = family.toUtf8();
+        if (!name.isEmpty() && !m_kept.contains(name)) {
+            m_kept.append(name);
+            changed = true;
+        }
+    }
+    if (changed && m_config && fillDrawableFonts(Linking::Add))
+        reloadQtFontDatabase();
+}
+
+void DrawableFonts::show(const QString &family)
+{
+    // A kept family is drawable anyway; the one shown before may stay.
+    if (!m_indexed)
+        indexInstalledFonts(false);
+    QByteArray name = family.toUtf8();
+    if (!m_byFamily.contains(name)) {
+        const QByteArray installed = installedFamilyName(family).toUtf8();
+        if (m_byFamily.contains(installed))
+            name = installed;
+    }
+    if (m_kept.contains(name))
+        return;
+    // The same family again is read again when one of its files was replaced.
+    if (name == m_shown && identityOf(m_shownFiles) == m_shownIdentity)
+        return;
+    m_shown = name;
+    if (m_config && fillDrawableFonts(m_pruned ? Linking::ShownOnly : Linking::Prune))
+        reloadQtFontDatabase();
+}
+
+} // namespace orvane

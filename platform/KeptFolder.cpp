@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+#include "KeptFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+// Subfolders of a folder of fonts hold one link each; anything deeper was put
+// there by somebody else, and goes without being looked into further.
+constexpr int deepestRemoval = 8;
+
+bool isOurs(const struct stat &info)
+{
+    return info.st_uid == ::geteuid();
+}
+
+// The folder at path is a real folder of ours that nobody else may write to:
+// made now if missing; a link or a file in its place is removed first (the
+// folder holding it is ours, so nobody else put it there after the check).
+bool ownFolder(const QByteArray &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        if (::unlink(path.constData()) != 0)
+            return false;
+    }
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && isOurs(info)
+           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool removeTreeAt(int dirFd, const char *name, int depth)
+{
+    struct stat info
+    {
+    };
+    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(dirFd, name, 0) == 0;
+    if (depth > deepestRemoval)
+        return false;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool removed = true;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            removed = removeTreeAt(fd, entry->d_name, depth + 1) && removed;
+    }
+    ::closedir(listing);
+    return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 && removed;
+}
+
+// A folder for this user alone in /tmp, as for a runtime folder: made by us
+// with no access for anybody else, or one of ours already there; never one
+// somebody else put under that name.
+QString privateTemporaryBase()
+{
+    const QByteArray path =
+        QFile::encodeName(QDir::tempPath()) + "/orvane-font-browser-" + QByteArray::number(quint64(::geteuid()));
+    ::mkdir(path.constData(), 0700);
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !isOurs(info) || (info.st_mode & 077) != 0)
+        return QString();
+    return QFile::decodeName(path);
+}
+
+} // namespace
+
+KeptFolder::KeptFolder() = default;
+
+KeptFolder::~KeptFolder()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+bool KeptFolder::isPrivateRuntimeFolder(const QString &path)
+{
+    // Qt's own check: the folder must belong to the user, who alone may use it.
+    struct stat info
+    {
+    };
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+           && isOurs(info) && (info.st_mode & 077) == 0;
+}
+
+bool KeptFolder::removeAt(int dirFd, const char *name)
+{
+    return removeTreeAt(dirFd, name, 0);
+}
+
+// A slot under base that no other running program has: each locks the first
+// free one of a few.
+bool KeptFolder::lockSlotIn(const QString &base)
+{
+    if (base.isEmpty() || !ownFolder(QFile::encodeName(base)))
+        return false;
+    for (int slot = 0; slot < 8; ++slot) {
+        const QByteArray home = QFile::encodeName(base) + "/drawable-" + QByteArray::number(slot);
+        const int lock = ::open(home + ".lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0)
+            return false;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && ownFolder(home) && ownFolder(home + "/fonts")
+            && ownFolder(home + "/cache")) {
+            m_path = QFile::decodeName(home);
+            m_lock = lock;
+            return true;
+        }
+        ::close(lock);
+    }
+    return false;
+}
+
+bool KeptFolder::open()
+{
+    if (isOpen())
+        return true;
+    // Read from the environment: where it is not set, Qt's own lookup makes up
+    // a folder in /tmp and says so on every start.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString name = QStringLiteral("/orvane-font-browser");
+    if ((isPrivateRuntimeFolder(runtime) && lockSlotIn(runtime + name))
+        || (!cache.isEmpty() && QDir().mkpath(cache) && lockSlotIn(cache + name)) || lockSlotIn(privateTemporaryBase()))
+        return true;
+    // It stays behind when the program ends (it ends without tearing down).
+    m_temporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-drawable-XXXXXX"));
+    if (!m_temporary->isValid())
+        return false;
+    const QByteArray home = QFile::encodeName(m_temporary->path());
+    if (!ownFolder(home + "/fonts") || !ownFolder(home + "/cache"))
+        return false;
+    m_path = m_temporary->path();
+    return true;
+}
+
+QByteArray KeptFolder::fontsPath() const
+{
+    return QFile::encodeName(m_path) + "/fonts";
+}
+
+QByteArray KeptFolder::cachePath() const
+{
+    return QFile::encodeName(m_path) + "/cache";
+}
+
+QList<KeptFolder::Entry> KeptFolder::entries() const
+{
+    QList<Entry> found;
+    const int fonts = ::open(fontsPath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *listing = fonts >= 0 ? ::fdopendir(fonts) : nullptr;
+    if (!listing) {
+        if (fonts >= 0)
+            ::close(fonts);
+        return found;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        Entry seen{QByteArray(entry->d_name), QByteArray()};
+        const int folder = ::openat(fonts, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *inside = folder >= 0 ? ::fdopendir(folder) : nullptr;
+        if (!inside && folder >= 0)
+            ::close(folder);
+        QList<QByteArray> names;
+        while (const dirent *link = inside ? ::readdir(inside) : nullptr) {
+            if (std::strcmp(link->d_name, ".") != 0 && std::strcmp(link->d_name, "..") != 0)
+                names.append(QByteArray(link->d_name));
+        }
+        char target[4096];
+        const ssize_t length =
+            names.size() == 1 ? ::readlinkat(::dirfd(inside), names.first().constData(), target, sizeof target) : -1;
+        if (length > 0 && size_t(length) < sizeof target && target[0] == '/')
+            seen.file = QByteArray(target, length);
+        if (inside)
+            ::closedir(inside);
+        found.append(seen);
+    }
+    ::closedir(listing);
+    return found;
+}
+
+bool KeptFolder::add(const QByteArray &name, const QByteArray &base, const QByteArray &file)
+{
+    const QByteArray folder = fontsPath() + '/' + name;
+    if (::mkdir(folder.constData(), 0700) != 0)
+        return false;
+    return ::symlink(file.constData(), (folder + '/' + base).constData()) == 0;
+}
+
+void KeptFolder::remove(const QByteArray &name)
+{
+    const int fonts = ::open(fontsPath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fonts < 0)
+        return;
+    removeAt(fonts, name.constData());
+    ::close(fonts);
+}
+
+void KeptFolder::removeCachesExcept(const QSet<QByteArray> &keep)
+{
+    const int cache = ::open(cachePath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *listing = cache >= 0 ? ::fdopendir(cache) : nullptr;
+    if (!listing) {
+        if (cache >= 0)
+            ::close(cache);
+        return;
+    }
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        // fontconfig's caches only; its tag file and whatever it writes
+        // while replacing one stay.
+        if (name.contains(".cache-") && !name.contains("TMP") && !name.endsWith(".NEW") && !name.endsWith(".LCK")
+            && !keep.contains(name))
+            stale.append(name);
+    }
+    for (const QByteArray &name : std::as_const(stale))
+        removeAt(::dirfd(listing), name.constData());
+    ::closedir(listing);
+}
+
+} // namespace orvane

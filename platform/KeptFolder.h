@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace orvane {
+
+// The folder the fonts Qt may see are linked from, kept from one run to the
+// next so that the next start finds them read and cached already (reading
+// them costs about half a millisecond a file). File system only: it knows
+// nothing of fonts.
+//
+// It is a slot folder ("drawable-N", locked by the process that uses it) in
+// a folder of ours: in the session's runtime folder, else beside the user's
+// caches, else in a private folder in /tmp, else (when none of those can be
+// had) a temporary folder. It holds "fonts", a folder for each font file with
+// one link to that file, and "cache", fontconfig's caches of those folders.
+//
+// Another account must never be able to steer what is written or removed
+// here: a runtime folder that is not the user's own or that others may enter
+// is not used (Qt's own runtime-folder check refuses it too), every folder on
+// the way must be a real folder of ours, and removing never follows a link:
+// a link found anywhere here goes itself, whatever it points at.
+class KeptFolder
+{
+public:
+    KeptFolder();
+    ~KeptFolder();
+    KeptFolder(const KeptFolder &) = delete;
+    KeptFolder &operator=(const KeptFolder &) = delete;
+
+    // Takes a slot; false when no folder at all could be had.
+    bool open();
+    bool isOpen() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QByteArray fontsPath() const;
+    QByteArray cachePath() const;
+
+    // A folder of "fonts" and the file its one link names (empty when the
+    // folder is anything else).
+    struct Entry
+    {
+        QByteArray name;
+        QByteArray file;
+    };
+    QList<Entry> entries() const;
+
+    // Makes the folder name in "fonts" with a link to file called base in
+    // it; false when the folder was there already or could not be made.
+    bool add(const QByteArray &name, const QByteArray &base, const QByteArray &file);
+    // Removes what "fonts" holds under this name, never following a link.
+    void remove(const QByteArray &name);
+    // Removes every cache file but these (names in "cache").
+    void removeCachesExcept(const QSet<QByteArray> &keep);
+
+    // Whether the runtime folder may hold our folder: the user's own and
+    // closed to everybody else.
+    static bool isPrivateRuntimeFolder(const QString &path);
+    // Removes the entry name of the folder dirFd: a link or a file itself, a
+    // folder with everything in it. Never follows a link.
+    static bool removeAt(int dirFd, const char *name);
+
+private:
+    bool lockSlotIn(const QString &base);
+
+    QString m_path;
+    int m_lock = -1;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+};
+
+} // namespace orvane
