@@ -76,6 +76,7 @@ public:
             || !QFile::copy(test::fixturePoolFiles(QStringLiteral("Foxtrot Mono")).value(0), deep)
             || !QFile::link(QFileInfo(deep).path(), test::fixtureFontDir() + QStringLiteral("/zz-linked")))
             qFatal("cannot link the folder elsewhere");
+        test::cacheFixtureFonts();
     }
 
 private Q_SLOTS:

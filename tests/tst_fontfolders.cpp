@@ -71,12 +71,14 @@ public:
         xml.replace("</fontconfig>", dirs + "</fontconfig>");
         if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) || conf.write(xml) != xml.size())
             qFatal("cannot rewrite fonts.conf");
+        conf.close();
         if (!QDir().mkpath(movingFolder()) || !QDir().mkpath(foldersRoot() + QStringLiteral("/home/.local"))
             || !QDir().mkpath(foldersRoot() + QStringLiteral("/other-home")))
             qFatal("cannot make the font folders");
         if (!test::makeFixtureFont(movingFolder() + QStringLiteral("/MikeMoved-Regular.ttf"),
                                    QStringLiteral("Mike Moved")))
             qFatal("cannot make a font");
+        test::cacheFixtureFonts();
     }
 
 private Q_SLOTS:

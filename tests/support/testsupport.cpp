@@ -155,12 +155,17 @@ bool makeFixtureFont(const QString &path, const QString &family, const QString &
     return true;
 }
 
-void prepareTestEnvironment()
+namespace {
+
+// The program keeps files in the user's runtime, cache, config and data
+// folders; a test gets its own, whatever the tester's session has set. A test
+// program that starts itself again hands its folders on.
+void usePrivateFolders()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The program keeps files in the user's runtime, cache, config and data
-    // folders; a test gets its own, whatever the tester's session has set.
+    static constexpr char handedOn[] = "ORVANE_TEST_PRIVATE_FOLDERS";
+    if (!qEnvironmentVariableIsEmpty(handedOn))
+        return;
+    qputenv(handedOn, "1");
     const QString home = hermeticRoot()->path() + QStringLiteral("/home");
     const QString runtime = hermeticRoot()->path() + QStringLiteral("/runtime");
     const std::pair<const char *, QString> folders[] = {
@@ -186,6 +191,15 @@ void prepareTestEnvironment()
         QDir().mkpath(path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+}
+
+} // namespace
+
+void prepareTestEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    usePrivateFolders();
     // QLocale::system() reads these itself, so en_US holds even though only the
     // C locales are installed.
     qputenv("LANG", "en_US.UTF-8");
