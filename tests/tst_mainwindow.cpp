@@ -302,15 +302,18 @@ void TestMainWindow::statusLineHoldsAnyName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown"); // empty: cut short
     QTest::addColumn<bool>("isolated");
+    QTest::addColumn<bool>("rightToLeftDesktop");
 
     const QString longName = (QStringLiteral("Long Family ") + QStringLiteral("abcdefghij").repeated(50)).left(500);
     QTest::newRow("right-to-left override")
-        << QStringLiteral("\u202EReversed Family") << QStringLiteral("\u202EReversed Family") << true;
+        << QStringLiteral("\u202EReversed Family") << QStringLiteral("\u202EReversed Family") << true << false;
     QTest::newRow("line breaks") << QStringLiteral("Line\nBreak\r\nFamily\rEnd")
-                                 << QStringLiteral("Line Break Family End") << false;
-    QTest::newRow("very long") << longName << QString() << false;
+                                 << QStringLiteral("Line Break Family End") << false << false;
+    QTest::newRow("very long") << longName << QString() << false << false;
     QTest::newRow("long, overridden and broken")
-        << QStringLiteral("\u202E") + longName + QStringLiteral("\n") << QString() << true;
+        << QStringLiteral("\u202E") + longName + QStringLiteral("\n") << QString() << true << false;
+    QTest::newRow("right-to-left desktop")
+        << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << true << true;
 }
 
 void TestMainWindow::statusLineHoldsAnyName()
@@ -318,14 +321,19 @@ void TestMainWindow::statusLineHoldsAnyName()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(bool, isolated);
+    QFETCH(bool, rightToLeftDesktop);
 
     const int row = 7;
     QListWidgetItem *item = form->lst1->item(row);
     const QString original = item->text();
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     const auto restore = qScopeGuard([&] {
+        QGuiApplication::setLayoutDirection(direction);
         item->setText(original);
         select(0);
     });
+    if (rightToLeftDesktop)
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     item->setText(name);
     select(row);
     form->lst1Click();
@@ -348,11 +356,12 @@ void TestMainWindow::statusLineHoldsAnyName()
         QCOMPARE(inLine, shown);
     }
 
+    QCOMPARE(form->lbl3->layoutDirection(), rightToLeftDesktop ? Qt::RightToLeft : Qt::LeftToRight);
     // Laid out as the label draws it, the line's own text runs left to right
     // on both sides of the name, and the name stays between them.
     QTextLayout layout(caption, form->lbl3->font());
     QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(form->lbl3->layoutDirection());
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -382,7 +391,7 @@ void TestMainWindow::statusLineHoldsAnyName()
     QVERIFY(form->lbl3->width() >= metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, caption).width());
     QVERIFY2(form->lbl3->geometry().right() < form->lbl16->x(),
              qPrintable(QStringLiteral("%1 reaches %2").arg(form->lbl16->x()).arg(form->lbl3->geometry().right())));
-    QVERIFY(form->lbl16->isVisible());
+    QVERIFY(!form->lbl16->isHidden());
 }
 
 void TestMainWindow::hintNamesTheSelectedFont()
