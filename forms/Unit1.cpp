@@ -11,6 +11,7 @@
 #include "GlyphFont.h"
 #include "MaximiseGuard.h"
 #include "Opacity.h"
+#include "PlainText.h"
 #include "ProcessEnd.h"
 #include "SafeIconProvider.h"
 #include "ScreenFonts.h"
@@ -74,6 +75,8 @@ constexpr int panelMarginAfterText = 100;
 constexpr int panelLayoutWidth = 377;
 // Where Restore puts the panel, from the top left of the visible area.
 constexpr int panelHomeOffset = 3;
+// Between the end of the status line and the clock.
+constexpr int statusClockGap = 8;
 constexpr int sampleLayoutPoints = 24;
 constexpr int glyphLayoutPoints = 48;
 constexpr int glyphZoomStep = 10;
@@ -448,8 +451,12 @@ void TForm1::lst1Click()
         return;
     const QString name = lst1->item(row)->text();
     const int position = row + 1;
-    lbl3->setCaption(QStringLiteral("Selected Font : ") + name + QStringLiteral("  |  Index : ")
-                     + QString::number(position) + QLatin1Char('/') + QString::number(orvane::screenFonts().count()));
+    // The index and the clock stay in sight whatever the name holds: the name
+    // gives way.
+    lbl3->setCaption(orvane::lineWithName(QStringLiteral("Selected Font : "), name,
+                                          QStringLiteral("  |  Index : ") + QString::number(position) + QLatin1Char('/')
+                                              + QString::number(orvane::screenFonts().count()),
+                                          lbl3->fontMetrics(), lbl16->x() - statusClockGap - lbl3->x()));
 
     const QString family = orvane::drawingFamilyFor(name);
     orvane::showFamily(family);

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QFontMetrics;
+
 namespace orvane {
 
 // Font names, file names and typed text can look like markup, and Qt's tool
@@ -14,6 +16,15 @@ namespace orvane {
 // The text as rich text that displays exactly these characters, on one line
 // as a plain tool tip would.
 QString plainTextAsRichText(const QString &text);
+
+// head + name + tail as one line of text no wider than width in these metrics
+// ("&" marking accelerators as a label shows them). The name is what gives
+// way: its line breaks become spaces, a name too long is cut short with an
+// ellipsis, and a name that carries right-to-left text or direction controls
+// is isolated, so that the text around it reads as written whatever the name
+// holds. Any other name comes back as it is.
+QString lineWithName(const QString &head, const QString &name, const QString &tail, const QFontMetrics &metrics,
+                     int width);
 
 // Shows every hint and every message box of the application as plain text.
 // Widgets keep their hint text as it is (what accessibility reads); only the

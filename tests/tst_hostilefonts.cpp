@@ -286,9 +286,10 @@ void TestHostileFonts::markupNameIsShownAsText()
     form->btn6Click();
     QCOMPARE(form->lst1->currentItem()->text(), name);
 
-    // The status line: the characters themselves, at the width they take.
+    // The status line: the characters themselves, as many as fit before the
+    // clock, at the width they take.
     const QString status = form->lbl3->caption();
-    QVERIFY(status.startsWith(QStringLiteral("Selected Font : ") + name));
+    QVERIFY2(status.startsWith(QStringLiteral("Selected Font : ") + name.left(20)), qPrintable(status));
     QCOMPARE(form->lbl3->textFormat(), Qt::PlainText);
     QCOMPARE(shownText(status, form->lbl3->textFormat()), status);
     QCOMPARE(form->lbl3->width(), form->lbl3->fontMetrics().horizontalAdvance(status));

@@ -12,10 +12,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -115,6 +117,8 @@ private Q_SLOTS:
     void noSelectionChangesNothing();
     void selectionNeverClears();
     void hintNamesTheSelectedFont();
+    void statusLineHoldsAnyName_data();
+    void statusLineHoldsAnyName();
     void ampersandGlyph();
     void tabOrder();
     void goAcceleratorPressesTheFirstGoButton();
@@ -291,6 +295,103 @@ void TestMainWindow::selectionNeverClears()
     QCOMPARE(selectedRows(), QList<int>{5});
     QCOMPARE(form->edt3->text(), QStringLiteral("6"));
     select(0);
+}
+
+void TestMainWindow::statusLineHoldsAnyName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown"); // empty: cut short
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<bool>("rightToLeftDesktop");
+
+    const QString longName = (QStringLiteral("Long Family ") + QStringLiteral("abcdefghij").repeated(50)).left(500);
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("\u202EReversed Family") << QStringLiteral("\u202EReversed Family") << true << false;
+    QTest::newRow("line breaks") << QStringLiteral("Line\nBreak\r\nFamily\rEnd")
+                                 << QStringLiteral("Line Break Family End") << false << false;
+    QTest::newRow("very long") << longName << QString() << false << false;
+    QTest::newRow("long, overridden and broken")
+        << QStringLiteral("\u202E") + longName + QStringLiteral("\n") << QString() << true << false;
+    QTest::newRow("right-to-left desktop")
+        << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << true << true;
+}
+
+void TestMainWindow::statusLineHoldsAnyName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(bool, isolated);
+    QFETCH(bool, rightToLeftDesktop);
+
+    const int row = 7;
+    QListWidgetItem *item = form->lst1->item(row);
+    const QString original = item->text();
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    const auto restore = qScopeGuard([&] {
+        QGuiApplication::setLayoutDirection(direction);
+        item->setText(original);
+        select(0);
+    });
+    if (rightToLeftDesktop)
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    item->setText(name);
+    select(row);
+    form->lst1Click();
+
+    const QString caption = form->lbl3->caption();
+    const QString head = QStringLiteral("Selected Font : ");
+    const QString tail = QStringLiteral("  |  Index : %1/%2").arg(row + 1).arg(poolCatalogue.size());
+    QVERIFY2(caption.startsWith(head) && caption.endsWith(tail), qPrintable(caption));
+    QString inLine = caption.mid(head.size(), caption.size() - head.size() - tail.size());
+    if (isolated) {
+        QVERIFY2(inLine.startsWith(QChar(0x2068)) && inLine.endsWith(QChar(0x2069)), qPrintable(inLine));
+        inLine = inLine.mid(1, inLine.size() - 2);
+    }
+    if (shown.isEmpty()) {
+        // An ellipsis, or three dots where the face has none.
+        const QString ellipsis = inLine.endsWith(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+        QVERIFY2(inLine.endsWith(ellipsis), qPrintable(inLine));
+        QVERIFY(name.startsWith(inLine.chopped(ellipsis.size())));
+    } else {
+        QCOMPARE(inLine, shown);
+    }
+
+    QCOMPARE(form->lbl3->layoutDirection(), rightToLeftDesktop ? Qt::RightToLeft : Qt::LeftToRight);
+    // Laid out as the label draws it, the line's own text runs left to right
+    // on both sides of the name, and the name stays between them.
+    QTextLayout layout(caption, form->lbl3->font());
+    QTextOption option;
+    option.setTextDirection(form->lbl3->layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QCOMPARE(layout.lineCount(), 1);
+    const int tailStart = int(caption.size() - tail.size());
+    const auto runsForward = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (line.cursorToX(i) >= line.cursorToX(i + 1))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(runsForward(1, int(head.size()) - 1));
+    QVERIFY2(runsForward(tailStart + 1, int(caption.size())), qPrintable(caption));
+    const qreal nameLeft = line.cursorToX(int(head.size()) - 1);
+    const qreal nameRight = line.cursorToX(tailStart + 1);
+    for (int i = int(head.size()); i <= tailStart; ++i) {
+        const qreal x = line.cursorToX(i);
+        QVERIFY2(x >= nameLeft && x <= nameRight, qPrintable(QString::number(i)));
+    }
+
+    // One line, wide enough for all of it: the index in sight, the clock
+    // uncovered.
+    const QFontMetrics metrics = form->lbl3->fontMetrics();
+    QCOMPARE(form->lbl3->height(), metrics.height());
+    QVERIFY(form->lbl3->width() >= metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, caption).width());
+    QVERIFY2(form->lbl3->geometry().right() < form->lbl16->x(),
+             qPrintable(QStringLiteral("%1 reaches %2").arg(form->lbl16->x()).arg(form->lbl3->geometry().right())));
+    QVERIFY(!form->lbl16->isHidden());
 }
 
 void TestMainWindow::hintNamesTheSelectedFont()
