@@ -60,18 +60,12 @@ class TestFontFolders : public QObject
 public:
     static void initMain()
     {
-        QFile conf(QFile::decodeName(qgetenv("FONTCONFIG_FILE")));
-        if (!conf.open(QIODevice::ReadOnly))
-            qFatal("no fonts.conf");
-        QByteArray xml = conf.readAll();
-        conf.close();
-        QByteArray dirs;
-        for (const QString &dir : {movingFolder(), missingFolder(2), missingFolder(3)})
-            dirs += "  <dir>" + QFile::encodeName(dir.toHtmlEscaped()) + "</dir>\n";
-        xml.replace("</fontconfig>", dirs + "</fontconfig>");
-        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) || conf.write(xml) != xml.size())
-            qFatal("cannot rewrite fonts.conf");
-        conf.close();
+        test::editFontsConf([](QByteArray &xml) {
+            QByteArray dirs;
+            for (const QString &dir : {movingFolder(), missingFolder(2), missingFolder(3)})
+                dirs += "  <dir>" + QFile::encodeName(dir.toHtmlEscaped()) + "</dir>\n";
+            xml.replace("</fontconfig>", dirs + "</fontconfig>");
+        });
         if (!QDir().mkpath(movingFolder()) || !QDir().mkpath(foldersRoot() + QStringLiteral("/home/.local"))
             || !QDir().mkpath(foldersRoot() + QStringLiteral("/other-home")))
             qFatal("cannot make the font folders");

@@ -24,18 +24,13 @@ public:
     static void initMain()
     {
         // Nobody, not even root, can write there.
-        QFile conf(QFile::decodeName(qgetenv("FONTCONFIG_FILE")));
-        if (!conf.open(QIODevice::ReadOnly))
-            qFatal("no fonts.conf");
-        QByteArray xml = conf.readAll();
-        conf.close();
-        const qsizetype from = xml.indexOf("<cachedir>");
-        const qsizetype to = xml.indexOf("</cachedir>");
-        if (from < 0 || to < from)
-            qFatal("no cachedir in fonts.conf");
-        xml.replace(from, to - from, "<cachedir>/proc/orvane-no-cache");
-        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) || conf.write(xml) != xml.size())
-            qFatal("cannot rewrite fonts.conf");
+        test::editFontsConf([](QByteArray &xml) {
+            const qsizetype from = xml.indexOf("<cachedir>");
+            const qsizetype to = xml.indexOf("</cachedir>");
+            if (from < 0 || to < from)
+                qFatal("no cachedir in fonts.conf");
+            xml.replace(from, to - from, "<cachedir>/proc/orvane-no-cache");
+        });
     }
 
 private Q_SLOTS:

@@ -114,10 +114,6 @@ chmod 755 "$helper"
 
 x11_use_fixture_fonts
 x11_start
-export HOME=$X11_TMP/home XDG_RUNTIME_DIR=$X11_TMP/runtime
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 x11_launch "$bin"
 program=$X11_PID
 wid=$(x11_wait_window '^Orvane Font Browser$' 60) || fail "the main window never appeared"

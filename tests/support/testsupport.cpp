@@ -124,6 +124,18 @@ void useFixtureFonts(const QStringList &families)
     cacheFixtureFonts();
 }
 
+void editFontsConf(const std::function<void(QByteArray &xml)> &edit)
+{
+    QFile conf(QFile::decodeName(qgetenv("FONTCONFIG_FILE")));
+    if (!conf.open(QIODevice::ReadOnly))
+        qFatal("no fonts.conf");
+    QByteArray xml = conf.readAll();
+    conf.close();
+    edit(xml);
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) || conf.write(xml) != xml.size() || !conf.flush())
+        qFatal("cannot rewrite fonts.conf");
+}
+
 void cacheFixtureFonts()
 {
     // In a process of its own, as the fonts of a test may be hostile.

@@ -46,6 +46,9 @@ void useFixtureFonts(const QStringList &families = {});
 // (it never waits for folders whose caches are out of date). useFixtureFonts()
 // does it; a test's initMain() that adds fonts calls it again.
 void cacheFixtureFonts();
+// Rewrites the hermetic fonts.conf with edit (before the application
+// exists, as fontconfig reads it once); qFatal when it cannot.
+void editFontsConf(const std::function<void(QByteArray &xml)> &edit);
 
 // Makes fontconfig read its configuration and font folders again. Qt's own
 // font list is not touched: that is the program's business.
