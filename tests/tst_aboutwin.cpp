@@ -11,7 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void authorDecidesByHeight();
     void newShowingCollapsesAndKeepsThePlace();
     void focusStaysInSightWhileTheAuthorPanelSlides();
+    void disabledMainWindowKeepsItsLookAndTakesNoInput_data();
     void disabledMainWindowKeepsItsLookAndTakesNoInput();
     void memoryLinesReadWhole_data();
     void memoryLinesReadWhole();
@@ -433,35 +437,87 @@ void TestAboutWindow::focusStaysInSightWhileTheAuthorPanelSlides()
     QCOMPARE(QApplication::focusWidget(), about.mmo1);
 }
 
+void TestAboutWindow::disabledMainWindowKeepsItsLookAndTakesNoInput_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("styleSheet");
+    for (const QString &key : QStyleFactory::keys())
+        QTest::newRow(qPrintable(key)) << key << QString();
+    // Colour tools set one; Qt then hands no palette from parent to child.
+    QTest::newRow("Fusion and a style sheet")
+        << QStringLiteral("Fusion") << QStringLiteral("QToolTip { padding: 1px }");
+}
+
 void TestAboutWindow::disabledMainWindowKeepsItsLookAndTakesNoInput()
 {
+    QFETCH(QString, style);
+    QFETCH(QString, styleSheet);
+    const QString desktopStyle = QApplication::style()->name();
+    const QPalette desktopPalette = QApplication::palette();
+    const auto restoreDesktop = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(desktopStyle);
+        QApplication::setPalette(desktopPalette);
+    });
+    QApplication::setStyle(style);
+    qApp->setStyleSheet(styleSheet);
+    const QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+
     TForm1 &form = *m_form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.lst1->setCurrentRow(2);
     form.lst1->setFocus();
-    // Compared with its look as an inactive window: the About window takes the activation.
+    // Compared with its look as an inactive window, under the desktop's colours
+    // and under dark ones: the About window takes the activation.
     auto elsewhere = std::make_unique<QWidget>();
     elsewhere->show();
     QApplication::setActiveWindow(elsewhere.get());
     QTRY_VERIFY(!form.isActiveWindow());
-    const QList<QWidget *> controls{form.btn3, form.btn2, form.lbl9, form.edt4, form.lst1, form.trckbr1, form.pgc1};
-    QList<QImage> looks;
-    for (QWidget *control : controls) {
-        // The slider's first picture after showing differs from all later ones.
-        control->grab();
-        looks.append(control->grab().toImage());
+    QList<QWidget *> controls;
+    for (QWidget *control : form.findChildren<QWidget *>()) {
+        // The clock moves on by itself.
+        if (control->isVisible() && control != form.lbl16)
+            controls.append(control);
     }
+    QVERIFY(controls.size() > 20);
+    const auto looks = [&] {
+        QCoreApplication::processEvents();
+        QList<QImage> images;
+        for (QWidget *control : std::as_const(controls)) {
+            // The slider's first picture after showing differs from all later ones.
+            control->grab();
+            images.append(control->grab().toImage());
+        }
+        return images;
+    };
+    const auto verifyLooks = [&](const QList<QImage> &expected) {
+        const QList<QImage> now = looks();
+        for (int i = 0; i < controls.size(); ++i) {
+            QVERIFY2(now.at(i) == expected.at(i), qPrintable(controls.at(i)->objectName()));
+        }
+    };
+    const QList<QImage> desktopLooks = looks();
+    QApplication::setPalette(dark);
+    const QList<QImage> darkLooks = looks();
+    QApplication::setPalette(desktopPalette);
     elsewhere.reset();
 
     openAbout();
     QTRY_VERIFY(m_about->isActiveWindow());
     QVERIFY(!form.isWindowEnabled());
     // Not greyed: every control keeps its own state and is drawn as before.
-    for (const QWidget *control : form.findChildren<QWidget *>())
+    for (const QWidget *control : std::as_const(controls))
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    for (int i = 0; i < controls.size(); ++i)
-        QVERIFY2(controls.at(i)->grab().toImage() == looks.at(i), qPrintable(controls.at(i)->objectName()));
+    verifyLooks(desktopLooks);
+    if (QTest::currentTestFailed())
+        return;
+    // The desktop turning dark meanwhile reaches it as it reaches any window.
+    QApplication::setPalette(dark);
+    verifyLooks(darkLooks);
+    if (QTest::currentTestFailed())
+        return;
+    QApplication::setPalette(desktopPalette);
 
     // No input reaches it.
     QTest::mouseClick(form.btn3, Qt::LeftButton);

@@ -8,13 +8,20 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QColorDialog>
+#include <QDBusVirtualObject>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace orvane;
@@ -25,6 +32,27 @@ QString accessibleText(QWidget *widget, QAccessible::Text which)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     return iface ? iface->text(which) : QString();
+}
+
+// Stands in for Qt's AT-SPI bridge: a D-Bus object on the GUI thread that is
+// handed each call from a screen reader as a meta-call event, and makes it
+// through the accessible interfaces.
+class StandInBridge : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return false; }
+
+    void call(std::function<void()> call)
+    {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+};
+
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
 }
 
 } // namespace
@@ -48,6 +76,8 @@ private Q_SLOTS:
     void windowsArePresentedAsWindows();
     void choosingAFontThroughAccessibility_data();
     void choosingAFontThroughAccessibility();
+    void heldOutOfUseByTheAboutWindow_data();
+    void heldOutOfUseByTheAboutWindow();
 
 private:
     QWidget *control(const QString &window, const QString &name) const;
@@ -290,6 +320,106 @@ void TestAccessibility::choosingAFontThroughAccessibility()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestAccessibility::heldOutOfUseByTheAboutWindow_data()
+{
+    QTest::addColumn<QString>("input");
+    for (const char *input : {"press Next font", "insert into Sample Text", "set Sample Text",
+                              "delete from Sample Text", "move the caret in Sample Text", "set the size slider",
+                              "select a name", "toggle a name", "scroll the characters", "press the Settings tab"})
+        QTest::newRow(input) << QString::fromLatin1(input);
+}
+
+// While the About window is shown the main window takes no input from a
+// screen reader either, and says it is unavailable. Once the About window has
+// closed, the same call does what it always does.
+void TestAccessibility::heldOutOfUseByTheAboutWindow()
+{
+    QFETCH(QString, input);
+    TForm1 &form = *m_form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.pgc1->setCurrentIndex(1);
+    form.lst1->setCurrentRow(1);
+    form.lst2->horizontalScrollBar()->setValue(0);
+    form.edt2->setText(QStringLiteral("Sample"));
+    form.edt2->setCursorPosition(2);
+    form.trckbr1->setValue(12);
+
+    StandInBridge bridge;
+    int presses = 0;
+    const QMetaObject::Connection counted =
+        connect(form.btn3, &QAbstractButton::clicked, this, [&presses] { ++presses; });
+    const auto act = [&] {
+        bridge.call([&] {
+            if (input == QLatin1String("press Next font")) {
+                accessible(form.btn3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            } else if (input == QLatin1String("insert into Sample Text")) {
+                accessible(form.edt2)->editableTextInterface()->insertText(0, QStringLiteral("typed "));
+            } else if (input == QLatin1String("set Sample Text")) {
+                accessible(form.edt2)->setText(QAccessible::Value, QStringLiteral("typed"));
+            } else if (input == QLatin1String("delete from Sample Text")) {
+                accessible(form.edt2)->editableTextInterface()->deleteText(0, 3);
+            } else if (input == QLatin1String("move the caret in Sample Text")) {
+                accessible(form.edt2)->textInterface()->setCursorPosition(5);
+            } else if (input == QLatin1String("set the size slider")) {
+                accessible(form.trckbr1)->valueInterface()->setCurrentValue(30);
+            } else if (input == QLatin1String("select a name")) {
+                accessible(form.lst1)->tableInterface()->selectRow(2);
+            } else if (input == QLatin1String("toggle a name")) {
+                QAccessibleInterface *cell = accessible(form.lst1)->tableInterface()->cellAt(2, 0);
+                cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            } else if (input == QLatin1String("scroll the characters")) {
+                accessible(form.lst2->horizontalScrollBar())->valueInterface()->setCurrentValue(3);
+            } else if (input == QLatin1String("press the Settings tab")) {
+                QAccessibleInterface *bar = accessible(form.pgc1->findChild<QTabBar *>());
+                bar->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            }
+        });
+        // A press is a click a moment later.
+        QTest::qWait(200);
+    };
+    const auto state = [&] {
+        return QStringList{form.lst1->currentItem()->text(),
+                           QString::number(form.lst1->selectedItems().size()),
+                           form.edt4->text(),
+                           form.edt2->text(),
+                           QString::number(form.edt2->cursorPosition()),
+                           QString::number(form.trckbr1->value()),
+                           form.edt1->text(),
+                           QString::number(form.lst2->horizontalScrollBar()->value()),
+                           QString::number(form.pgc1->currentIndex()),
+                           QString::number(presses)};
+    };
+    const QStringList before = state();
+
+    // What a screen reader is told of the window and its controls, asked as
+    // it asks: through the bridge.
+    const auto unavailable = [&] {
+        QList<bool> disabled;
+        bridge.call([&] {
+            for (QWidget *widget :
+                 {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.btn3), static_cast<QWidget *>(form.edt2),
+                  static_cast<QWidget *>(form.lst1), static_cast<QWidget *>(m_about->btn1)})
+                disabled.append(accessible(widget)->state().disabled);
+        });
+        return disabled;
+    };
+
+    form.btn1Click();
+    QTRY_VERIFY(m_about->isVisible());
+    // Calls meant for the About window still reach it.
+    QCOMPARE(unavailable(), (QList<bool>{true, true, true, true, false}));
+    act();
+    QCOMPARE(state(), before);
+
+    m_about->btn1Click();
+    QCOMPARE(unavailable(), (QList<bool>{false, false, false, false, false}));
+    act();
+    QVERIFY2(state() != before, qPrintable(state().join(QLatin1Char('|'))));
+    disconnect(counted);
+    form.hide();
 }
 
 ORVANE_TEST_MAIN(TestAccessibility, "Arial", "Trebuchet MS")

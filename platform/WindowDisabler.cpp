@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WindowDisabler.h"
 
+#include "AssistiveInputGuard.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -9,6 +11,7 @@
 WindowDisabler::WindowDisabler(QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_guard(new AssistiveInputGuard(window))
 {}
 
 void WindowDisabler::setWindowEnabled(bool enabled)
@@ -18,12 +21,14 @@ void WindowDisabler::setWindowEnabled(bool enabled)
     m_enabled = enabled;
     if (enabled) {
         qApp->removeEventFilter(this);
+        m_guard->setHeld(false);
         m_active.clear();
         return;
     }
     QWidget *active = QApplication::activeWindow();
     m_active = active != m_window ? active : nullptr;
     qApp->installEventFilter(this);
+    m_guard->setHeld(true);
 }
 
 bool WindowDisabler::belongsToWindow(QObject *object) const

@@ -4,12 +4,15 @@
 #include <QObject>
 #include <QPointer>
 
+class AssistiveInputGuard;
 class QWidget;
 
-// Disables a top-level window the way the platform does: it takes no mouse or
-// keyboard input and does not stay active, yet its controls keep their own
+// Disables a top-level window the way the platform does: it takes no input
+// from the mouse, the keyboard or assistive technologies, does not stay active
+// and tells screen readers it is unavailable, yet its controls keep their own
 // enabled state and so their look. QWidget::setEnabled(false) would instead
-// grey every control and take the focus away from the one that had it.
+// grey every control (styles draw a disabled control differently whatever its
+// colours) and take the focus away from the one that had it.
 // A click on the disabled window leaves the other window active.
 class WindowDisabler : public QObject
 {
@@ -27,6 +30,7 @@ private:
     void handActivationBack();
 
     QWidget *m_window;
+    AssistiveInputGuard *m_guard;
     // The window that was active last besides ours; it keeps the activation.
     QPointer<QWidget> m_active;
     bool m_enabled = true;
