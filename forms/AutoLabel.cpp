@@ -18,6 +18,12 @@ void AutoLabel::setCaption(const QString &caption)
     if (caption == text())
         return;
     setText(caption);
+    // Qt reads a plain-text label's text out as it stands, markers and all.
+    // A name given to the label elsewhere is left alone.
+    if (accessibleName().isEmpty() || accessibleName() == m_nameFromCaption) {
+        m_nameFromCaption = displayedText();
+        setAccessibleName(m_nameFromCaption);
+    }
     fitToText();
 }
 

@@ -42,4 +42,6 @@ private:
     int textFlags() const;
 
     int m_wrapWidth = 0;
+    // The accessible name this label last gave itself from its caption.
+    QString m_nameFromCaption;
 };

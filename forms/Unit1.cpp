@@ -564,7 +564,7 @@ void TForm1::tmr1Timer()
     const QString text = edt2->text();
     AutoLabel *const samples[] = {lbl7, lbl1, lbl4, lbl5};
     for (std::size_t i = 0; i < std::size(samples); ++i)
-        samples[i]->setCaption(text.isEmpty() ? defaultSampleTexts[i] : text);
+        samples[i]->setCaption(text.isEmpty() ? defaultSampleTexts[i] : orvane::asCaption(text));
     // The clock shows seconds: between two of them there is nothing to format.
     // The second is read from the UTC clock, because asking for the local time
     // makes the C library look at the time zone file again on every tick.
@@ -699,7 +699,7 @@ void TForm1::lst2Click()
     if (!item)
         return;
     const QString ch = item->text();
-    lbl11->setCaption(ch == QLatin1String("&") ? QStringLiteral("&&") : ch);
+    lbl11->setCaption(orvane::asCaption(ch));
     lst2->setToolTip(QStringLiteral("Keybord Charactor : ") + ch);
 }
 

@@ -67,6 +67,14 @@ bool carriesDirection(const QString &text)
 
 } // namespace
 
+QString asCaption(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString caption = text;
+    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString lineWithName(const QString &head, const QString &name, const QString &tail, const QFontMetrics &metrics,
                      int width)
 {
@@ -77,7 +85,8 @@ QString lineWithName(const QString &head, const QString &name, const QString &ta
     const bool isolate = carriesDirection(oneLine);
     int room = width - metrics.size(flags, head + tail).width();
     for (;;) {
-        QString shown = metrics.elidedText(oneLine, Qt::ElideRight, qMax(room, 0), Qt::TextShowMnemonic);
+        // Cut as the name's own characters, so that no "&&" is cut in two.
+        QString shown = asCaption(metrics.elidedText(oneLine, Qt::ElideRight, qMax(room, 0)));
         if (isolate)
             shown = QChar(0x2068) + shown + QChar(0x2069); // first strong isolate ... pop directional isolate
         const QString line = head + shown + tail;

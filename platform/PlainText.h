@@ -17,12 +17,16 @@ namespace orvane {
 // as a plain tool tip would.
 QString plainTextAsRichText(const QString &text);
 
+// The text as the caption of a label that draws "&x" as an accelerator: each
+// "&" doubled, so that it is drawn, and read out, as itself.
+QString asCaption(const QString &text);
+
 // head + name + tail as one line of text no wider than width in these metrics
 // ("&" marking accelerators as a label shows them). The name is what gives
 // way: its line breaks become spaces, a name too long is cut short with an
 // ellipsis, and a name that carries right-to-left text or direction controls
 // is isolated, so that the text around it reads as written whatever the name
-// holds. Any other name comes back as it is.
+// holds. The name's own "&" are shown as they are (see asCaption).
 QString lineWithName(const QString &head, const QString &name, const QString &tail, const QFontMetrics &metrics,
                      int width);
 

@@ -312,6 +312,8 @@ void TestMainWindow::statusLineHoldsAnyName_data()
     QTest::newRow("very long") << longName << QString() << false << false;
     QTest::newRow("long, overridden and broken")
         << QStringLiteral("\u202E") + longName + QStringLiteral("\n") << QString() << true << false;
+    QTest::newRow("ampersands") << QStringLiteral("Fish & Chips &Co") << QStringLiteral("Fish & Chips &Co") << false
+                                << false;
     QTest::newRow("right-to-left desktop")
         << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << true << true;
 }
@@ -338,7 +340,8 @@ void TestMainWindow::statusLineHoldsAnyName()
     select(row);
     form->lst1Click();
 
-    const QString caption = form->lbl3->caption();
+    // As drawn (and read out), accelerator markers taken away.
+    const QString caption = form->lbl3->displayedText();
     const QString head = QStringLiteral("Selected Font : ");
     const QString tail = QStringLiteral("  |  Index : %1/%2").arg(row + 1).arg(poolCatalogue.size());
     QVERIFY2(caption.startsWith(head) && caption.endsWith(tail), qPrintable(caption));

@@ -8,6 +8,7 @@
 #include "Unit2.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -164,6 +165,14 @@ void TestSamplePanel::typedTextReachesAllSamplesWithinOnePoll()
     form->tmr1Timer();
     for (AutoLabel *label : samples())
         QCOMPARE(label->caption(), QStringLiteral("Quartz"));
+    // Typed text is shown as typed: an "&" is no accelerator marker.
+    QTest::keyClicks(form->edt2, QStringLiteral(" & &Co"));
+    form->tmr1Timer();
+    for (AutoLabel *label : samples()) {
+        QCOMPARE(label->displayedText(), QStringLiteral("Quartz & &Co"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), QStringLiteral("Quartz & &Co"));
+    }
+    QCOMPARE(form->lbl7->width(), form->lbl7->fontMetrics().horizontalAdvance(QStringLiteral("Quartz & &Co")));
 
     form->edt2->selectAll();
     QTest::keyClick(form->edt2, Qt::Key_Backspace);
