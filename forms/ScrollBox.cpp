@@ -42,6 +42,16 @@ void ScrollBox::setColor(const QColor &color)
     }
 }
 
+void ScrollBox::useDesktopColor()
+{
+    for (QWidget *target : {viewport(), widget()}) {
+        if (!target)
+            continue;
+        target->setPalette(QPalette());
+        target->setBackgroundRole(QPalette::Window);
+    }
+}
+
 QColor ScrollBox::color() const
 {
     return (widget() ? widget() : viewport())->palette().color(QPalette::Window);

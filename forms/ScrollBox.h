@@ -20,6 +20,8 @@ public:
     QPoint scrollOffset() const;
 
     void setColor(const QColor &color);
+    // The desktop's window colour, now and after the desktop changes its scheme.
+    void useDesktopColor();
     QColor color() const;
 
 Q_SIGNALS:

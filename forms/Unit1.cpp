@@ -90,11 +90,6 @@ const QString defaultSampleTexts[] = {
     QStringLiteral("This is Underline Text"),
 };
 
-const QColor buttonFace()
-{
-    return QGuiApplication::palette().color(QPalette::Window);
-}
-
 void setBackground(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
@@ -207,8 +202,8 @@ void TForm1::createComponents()
         label->setCursor(Qt::ArrowCursor);
     scrlbx1->followChildren();
     scrlbx2->followChildren();
-    scrlbx1->setColor(buttonFace());
-    scrlbx2->setColor(buttonFace());
+    scrlbx1->useDesktopColor();
+    scrlbx2->useDesktopColor();
 
     lst1->viewport()->setMouseTracking(true);
     lst1->setItemDelegate(new FixedRowHeight(fontRowHeight, lst1));
@@ -767,7 +762,7 @@ void TForm1::btn12Click()
         scrlbx2->setColor(Qt::white);
         nextBackIsWhite = false;
     } else {
-        scrlbx2->setColor(buttonFace());
+        scrlbx2->useDesktopColor();
         nextBackIsWhite = true;
     }
 }

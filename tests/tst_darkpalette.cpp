@@ -179,6 +179,9 @@ void TestDarkPalette::schemeSwitchedWhileRunning()
         verifyDarkInkOnWhite();
         if (QTest::currentTestFailed())
             return;
+        // Around the panel and the glyph, the window's own colour.
+        QCOMPARE(form->scrlbx1->color(), scheme.color(QPalette::Window));
+        QCOMPARE(form->scrlbx2->color(), scheme.color(QPalette::Window));
         form->btn11Click();
         QCoreApplication::processEvents();
         verifyDarkInkOnWhite();
