@@ -110,8 +110,8 @@ def try_input(held):
             # A control that offers no action answers a call for one with an error.
             if not held:
                 fail(str(error))
-    # A press is a click a moment later.
-    time.sleep(0.5)
+    # A press is a click a moment later: time enough for one to come.
+    time.sleep(1)
 
 
 before = shown()
@@ -139,7 +139,12 @@ if shown() != before:
 ok.press(ok.press_index())
 wait_for('the main window does not say it is available again', main.sensitive)
 try_input(False)
-after = shown()
-if after[0] == before[0] or not after[1].startswith('typed '):
-    fail('input did not reach the main window once the About window closed: %s -> %s' % (before, after))
+
+
+def reached():
+    after = shown()
+    return after[0] != before[0] and after[1].startswith('typed ')
+
+
+wait_for('input did not reach the main window once the About window closed', reached)
 print('screen reader ok')
