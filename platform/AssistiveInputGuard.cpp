@@ -17,24 +17,33 @@
 
 namespace {
 
+template <typename Control> QList<Control *> controlsOf(const QWidget *window)
+{
+    QList<Control *> controls = window->findChildren<Control *>();
+    controls.removeIf([window](const Control *control) { return control->window() != window; });
+    return controls;
+}
+
 // Everything in a window that Qt's accessible interfaces let a caller change
 // on a disabled control.
 class ControlState
 {
 public:
+    // The window's own controls only: its dialogs are its children too, and
+    // they take input while it is held.
     explicit ControlState(const QWidget *window)
     {
-        for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+        for (QLineEdit *edit : controlsOf<QLineEdit>(window))
             m_edits.push_back(
                 {edit, edit->text(), edit->cursorPosition(), edit->selectionStart(), edit->selectionLength()});
-        for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        for (QAbstractItemView *view : controlsOf<QAbstractItemView>(window)) {
             if (QItemSelectionModel *selection = view->selectionModel())
                 m_views.push_back({view, selection->currentIndex(), selection->selection()});
         }
-        for (QTabBar *bar : window->findChildren<QTabBar *>())
+        for (QTabBar *bar : controlsOf<QTabBar>(window))
             m_tabs.push_back({bar, bar->currentIndex()});
         // Scroll bars too: a list scrolls itself to a row it is given.
-        for (QAbstractSlider *slider : window->findChildren<QAbstractSlider *>())
+        for (QAbstractSlider *slider : controlsOf<QAbstractSlider>(window))
             m_sliders.push_back({slider, slider->value()});
     }
 
@@ -116,10 +125,10 @@ class MarkedDisabled
 public:
     explicit MarkedDisabled(QWidget *window)
     {
-        QList<QWidget *> widgets = window->findChildren<QWidget *>();
+        QList<QWidget *> widgets = controlsOf<QWidget>(window);
         widgets.prepend(window);
         for (QWidget *widget : std::as_const(widgets)) {
-            if (widget->window() == window && widget->isEnabled()) {
+            if (widget->isEnabled()) {
                 widget->setAttribute(Qt::WA_Disabled, true);
                 m_marked.push_back(widget);
             }

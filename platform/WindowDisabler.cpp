@@ -8,11 +8,54 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
+namespace {
+
+// Tells when a modal window (a dialog, a message box) starts or stops
+// blocking the window.
+class BlockWatch : public QObject
+{
+public:
+    BlockWatch(QWidget *window, std::function<void(bool)> changed)
+        : QObject(window)
+        , m_changed(std::move(changed))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
+            m_changed(event->type() == QEvent::WindowBlocked);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
+
+} // namespace
+
 WindowDisabler::WindowDisabler(QWidget *window)
     : QObject(window)
     , m_window(window)
     , m_guard(new AssistiveInputGuard(window))
-{}
+{
+    // Qt keeps mouse and keyboard away from a window behind a modal dialog,
+    // as the platform does by disabling the dialog's owner; assistive
+    // technologies are kept away here.
+    new BlockWatch(window, [this](bool blocked) {
+        m_blocked = blocked;
+        holdForAssistiveTechnologies();
+    });
+}
+
+void WindowDisabler::holdForAssistiveTechnologies()
+{
+    m_guard->setHeld(!m_enabled || m_blocked);
+}
 
 void WindowDisabler::setWindowEnabled(bool enabled)
 {
@@ -21,14 +64,14 @@ void WindowDisabler::setWindowEnabled(bool enabled)
     m_enabled = enabled;
     if (enabled) {
         qApp->removeEventFilter(this);
-        m_guard->setHeld(false);
+        holdForAssistiveTechnologies();
         m_active.clear();
         return;
     }
     QWidget *active = QApplication::activeWindow();
     m_active = active != m_window ? active : nullptr;
     qApp->installEventFilter(this);
-    m_guard->setHeld(true);
+    holdForAssistiveTechnologies();
 }
 
 bool WindowDisabler::belongsToWindow(QObject *object) const

@@ -14,6 +14,7 @@ class QWidget;
 // grey every control (styles draw a disabled control differently whatever its
 // colours) and take the focus away from the one that had it.
 // A click on the disabled window leaves the other window active.
+// Assistive technologies are also kept away while a modal dialog blocks it.
 class WindowDisabler : public QObject
 {
 public:
@@ -28,10 +29,12 @@ protected:
 private:
     bool belongsToWindow(QObject *object) const;
     void handActivationBack();
+    void holdForAssistiveTechnologies();
 
     QWidget *m_window;
     AssistiveInputGuard *m_guard;
     // The window that was active last besides ours; it keeps the activation.
     QPointer<QWidget> m_active;
     bool m_enabled = true;
+    bool m_blocked = false;
 };

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QColorDialog>
 #include <QDBusVirtualObject>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void choosingAFontThroughAccessibility();
     void heldOutOfUseByTheAboutWindow_data();
     void heldOutOfUseByTheAboutWindow();
+    void heldOutOfUseByAModalDialog();
 
 private:
     QWidget *control(const QString &window, const QString &name) const;
@@ -419,6 +421,44 @@ void TestAccessibility::heldOutOfUseByTheAboutWindow()
     act();
     QVERIFY2(state() != before, qPrintable(state().join(QLatin1Char('|'))));
     disconnect(counted);
+    form.hide();
+}
+
+// Behind a modal dialog (save, colour, the key box) the main window takes no
+// input from a screen reader either, while the dialog, a child of the main
+// window like those, takes all of it.
+void TestAccessibility::heldOutOfUseByAModalDialog()
+{
+    TForm1 &form = *m_form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.edt2->setText(QStringLiteral("Sample"));
+    StandInBridge bridge;
+    const auto type = [&](QLineEdit *edit) {
+        bridge.call([&] { accessible(edit)->editableTextInterface()->insertText(0, QStringLiteral("typed ")); });
+    };
+    const auto disabled = [&](QWidget *widget) {
+        bool answer = false;
+        bridge.call([&] { answer = accessible(widget)->state().disabled; });
+        return answer;
+    };
+
+    QDialog dialog(&form);
+    auto *name = new QLineEdit(&dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    type(form.edt2);
+    QCOMPARE(form.edt2->text(), QStringLiteral("Sample"));
+    QVERIFY(disabled(form.edt2));
+    type(name);
+    QCOMPARE(name->text(), QStringLiteral("typed "));
+    QVERIFY(!disabled(name));
+
+    dialog.hide();
+    QVERIFY(!disabled(form.edt2));
+    type(form.edt2);
+    QCOMPARE(form.edt2->text(), QStringLiteral("typed Sample"));
     form.hide();
 }
 
