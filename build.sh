@@ -111,8 +111,13 @@ test)
     # of them only the random-input run takes part: it reaches the most paths.
     configure_and_build "$here/build-asan" -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON
     # Qt is built without frame pointers: only the slow unwinder gets through its
-    # frames to the names the leak suppressions match.
-    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0
+    # frames to the names the leak suppressions match. Debian 12's sanitizer
+    # runtime takes a dynamic TLS block that happens to start 16 bytes into a
+    # page for one with glibc 2.19's header and reads a bogus range from it, and
+    # the leak check's tracer then dies at exit, by chance of where blocks land
+    # (later runtimes no longer guess); intercept_tls_get_addr=0 keeps it from
+    # tracking those blocks.
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     export LSAN_OPTIONS=suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0
     ctest --test-dir "$here/build-asan" --output-on-failure -LE 'x11|package'
