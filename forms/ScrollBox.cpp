@@ -30,26 +30,27 @@ QPoint ScrollBox::scrollOffset() const
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
-void ScrollBox::setColor(const QColor &color)
+// The viewport shows where the content does not reach.
+void ScrollBox::setAreaPalette(const QPalette &palette)
 {
     for (QWidget *target : {viewport(), widget()}) {
         if (!target)
             continue;
-        QPalette palette = target->palette();
-        palette.setColor(QPalette::Window, color);
         target->setPalette(palette);
         target->setBackgroundRole(QPalette::Window);
     }
 }
 
+void ScrollBox::setColor(const QColor &color)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, color);
+    setAreaPalette(palette);
+}
+
 void ScrollBox::useDesktopColor()
 {
-    for (QWidget *target : {viewport(), widget()}) {
-        if (!target)
-            continue;
-        target->setPalette(QPalette());
-        target->setBackgroundRole(QPalette::Window);
-    }
+    setAreaPalette(QPalette());
 }
 
 QColor ScrollBox::color() const

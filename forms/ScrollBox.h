@@ -33,6 +33,7 @@ protected:
 
 private:
     void updateExtent();
+    void setAreaPalette(const QPalette &palette);
 
     bool m_pressedOnEmptyArea = false;
 };

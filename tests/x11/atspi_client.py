@@ -77,14 +77,13 @@ def wait_for(what, test, seconds=10):
     fail(what)
 
 
-main = None
-for _ in range(100):
-    main = find('Orvane Font Browser')
-    if main:
-        break
-    time.sleep(0.1)
-if not main:
-    fail('the main window is not in the AT-SPI tree')
+def wait_for_node(name, what, seconds=10):
+    found = []
+    wait_for(what, lambda: found.append(find(name)) or found[-1], seconds)
+    return found[-1]
+
+
+main = wait_for_node('Orvane Font Browser', 'the main window is not in the AT-SPI tree')
 next_font = find('Next font', within=main)
 sample = find('Sample Text', 'EditableText', main)
 fonts = find('Fonts', within=main)
@@ -120,14 +119,7 @@ if not main.sensitive() or not next_font.sensitive():
 
 about_button.press(about_button.press_index())
 # Only the About window has an "Ok".
-ok = None
-for _ in range(100):
-    ok = find('Ok')
-    if ok:
-        break
-    time.sleep(0.1)
-if not ok:
-    fail('the About window did not open')
+ok = wait_for_node('Ok', 'the About window did not open')
 wait_for('the main window still says it is available', lambda: not main.sensitive())
 for control in (next_font, sample, fonts):
     if control.sensitive():
