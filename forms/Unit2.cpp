@@ -6,6 +6,7 @@
 #include "MemoryStatus.h"
 #include "Opacity.h"
 #include "OrvaneResources.h"
+#include "PushButtonKeys.h"
 #include "TimerPacing.h"
 #include "Unit1.h"
 #include "WholeControls.h"
@@ -52,6 +53,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     createComponents();
     orvane::resolveWidgetFonts(this);
     connectHandlers();
+    orvane::pressButtonsWithReturn(this);
 
     // No system menu and no caption buttons: "&Ok" is the way out.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
