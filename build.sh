@@ -17,7 +17,7 @@ packages=(
     xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
     weston qt6-wayland
     adwaita-qt6
-    dbus at-spi2-core python3-dbus
+    dbus at-spi2-core python3-dbus python3-gi
     desktop-file-utils appstream
     qt6-translations-l10n
     clang libclang-rt-14-dev

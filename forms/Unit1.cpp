@@ -32,7 +32,6 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -299,9 +298,10 @@ void TForm1::connectHandlers()
         if (row >= 0 && row < lst1->count() && lst1->selectedItems().isEmpty())
             lst1->item(row)->setSelected(true);
     });
+    // Every click is a click, also one on the font already chosen: it shows
+    // that font again, whatever the size slider or the edit boxes did since.
+    connect(lst1, &ListBox::clickedWithoutChange, this, &TForm1::lst1Click);
     lst1->viewport()->installEventFilter(this);
-    lst2->viewport()->installEventFilter(this);
-    lst2->installEventFilter(this);
     connect(btn4, &QPushButton::clicked, this, &TForm1::btn4Click);
     connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);
     connect(btn2, &QPushButton::clicked, this, &TForm1::btn2Click);
@@ -406,60 +406,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton)
             pm1->popup(mouse->globalPosition().toPoint());
-    } else if (watched == lst1->viewport() || watched == lst2->viewport()) {
-        if (listMouseEvent(watched == lst1->viewport() ? lst1 : lst2, event))
-            return true;
-    } else if (watched == lst2 && type == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            moveCharacterPage(key->key() == Qt::Key_PageDown ? 1 : -1);
-            return true;
-        }
+    } else if (watched == lst1->viewport() && type == QEvent::MouseMove) {
+        lst1MouseMove();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// Only the left button chooses an entry of a list, as list boxes do where the
-// program comes from; Qt would choose with any button. The right button's
-// menu still comes: Qt asks for it apart from the press.
-bool TForm1::listMouseEvent(QListWidget *list, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::MouseMove) {
-        if (list == lst1)
-            lst1MouseMove();
-        return false;
-    }
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-        return false;
-    if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-        return true;
-    if (list != lst1)
-        return false;
-    // Every click is a click, also one on the font already selected: it shows
-    // that font again, whatever the size slider or the edit boxes did since.
-    if (type != QEvent::MouseButtonRelease) {
-        m_memory.fontListPressed = true;
-        m_memory.fontRowAtPress = lst1->currentRow();
-    } else if (m_memory.fontListPressed) {
-        m_memory.fontListPressed = false;
-        if (lst1->currentRow() == m_memory.fontRowAtPress)
-            lst1Click();
-    }
-    return false;
-}
-
-// A list of several columns pages by as many entries as it shows at once.
-void TForm1::moveCharacterPage(int pages)
-{
-    const QSize cell = lst2->gridSize();
-    const QSize view = lst2->viewport()->size();
-    const int columns = qMax(1, view.width() / qMax(1, cell.width()));
-    const int rows = qMax(1, view.height() / qMax(1, cell.height()));
-    const int row = qBound(0, qMax(0, lst2->currentRow()) + pages * columns * rows, lst2->count() - 1);
-    if (lst2->count() > 0 && row != lst2->currentRow())
-        lst2->setCurrentRow(row);
 }
 
 bool TForm1::event(QEvent *event)
@@ -758,6 +708,8 @@ void TForm1::lst2Click()
         return;
     const QString ch = item->text();
     lbl11->setCaption(orvane::asCaption(ch));
+    // Screen readers name the glyph by the character it shows.
+    lbl11->setAccessibleName(QStringLiteral("Enlarged character ") + ch);
     lst2->setToolTip(QStringLiteral("Keybord Charactor : ") + ch);
 }
 

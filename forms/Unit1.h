@@ -115,8 +115,6 @@ private:
     void applyGlyphFont();
     void showSamplesSoon();
     void armClock();
-    bool listMouseEvent(QListWidget *list, QEvent *event);
-    void moveCharacterPage(int pages);
 
     // What the handlers remember from one call to the next. Each window has its
     // own, so a second window starts from its layout, not from the first one's.
@@ -129,10 +127,6 @@ private:
         int sliderPosition = 0;
         // The second the clock last showed.
         qint64 clockSecond = -1;
-        // The font selected when the left button went down on the font list:
-        // a click that leaves it selected runs the click handler on release.
-        bool fontListPressed = false;
-        int fontRowAtPress = -1;
     };
 
     HandlerMemory m_memory;

@@ -6,6 +6,7 @@
 #include "MemoryStatus.h"
 #include "Opacity.h"
 #include "OrvaneResources.h"
+#include "OutOfSight.h"
 #include "PushButtonKeys.h"
 #include "TimerPacing.h"
 #include "Unit1.h"
@@ -66,6 +67,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     setFixedWidth(clientWidth);
     orvane::keepControlsWhole(this);
     setOuterHeight(collapsedHeight);
+    orvane::hideWhileOutOfSight(this, {img1, mmo2});
     new orvane::MaximiseGuard(this);
     applyOpacity();
 }

@@ -153,7 +153,7 @@ void TestAccessibility::controlNames_data()
     row("main", "btn10", "Reset zoom");
     row("main", "btn12", "Back");
     row("main", "btn13", "Show key");
-    row("main", "lbl11", "Enlarged character");
+    row("main", "lbl11", "Enlarged character !");
     row("main", "btn1", "About Orvane Font Viewer");
     row("about", "Taboutwin1", "About");
     row("about", "img2", "Orvane Font Browser, version 1.0");

@@ -4,14 +4,24 @@
 # About window with the main window's button, then tries "Next font" and
 # typing into Sample Text on the main window. While the About window is shown
 # both must be refused and the main window must say it is unavailable; once
-# "Ok" closed it, both must work.
+# "Ok" closed it, both must work. On the way it checks that what is out of
+# sight is not reported showing (the entries of the character list on a page
+# not shown, the author panel of the collapsed About window), that the glyph
+# is named by its character, and that a font chosen with a button from the
+# keyboard (real keys, through xdotool) moves no focus to the font list.
+import os
+import subprocess
 import sys
 import time
 
 import dbus
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
 
 ACCESSIBLE = 'org.a11y.atspi.Accessible'
+STATE_FOCUSED = 12
 STATE_SENSITIVE = 24
+STATE_SHOWING = 25
 
 
 def fail(message):
@@ -40,9 +50,18 @@ class Node:
     def children(self):
         return [Node(n, p) for (n, p) in self.call('Accessible', 'GetChildren')]
 
-    def sensitive(self):
+    def has_state(self, state):
         low, high = self.call('Accessible', 'GetState')[:2]
-        return bool((int(high) << 32 | int(low)) & (1 << STATE_SENSITIVE))
+        return bool((int(high) << 32 | int(low)) & (1 << state))
+
+    def sensitive(self):
+        return self.has_state(STATE_SENSITIVE)
+
+    def showing(self):
+        return self.has_state(STATE_SHOWING)
+
+    def role(self):
+        return str(self.call('Accessible', 'GetRoleName'))
 
     def press(self, index):
         self.call('Action', 'DoAction', dbus.Int32(index))
@@ -113,6 +132,20 @@ def try_input(held):
     time.sleep(1)
 
 
+# The "Settings" page is showing, not "Charactors": neither the character
+# list nor any of its 90 entries is.
+characters = find('Characters', within=main)
+if not characters:
+    fail('the character list is not in the AT-SPI tree')
+cells = characters.children()
+if len(cells) != 90:
+    fail('the character list has %d entries' % len(cells))
+seen = [cell.name() for cell in cells if cell.showing()]
+if characters.showing() or seen:
+    fail('entries of the character list on the hidden page are reported showing: %s' % ' '.join(seen))
+if not find('Enlarged character !', within=main):
+    fail('the enlarged glyph is not named by the character it shows')
+
 before = shown()
 if not main.sensitive() or not next_font.sensitive():
     fail('the main window says it is unavailable before the About window is shown')
@@ -120,6 +153,14 @@ if not main.sensitive() or not next_font.sensitive():
 about_button.press(about_button.press_index())
 # Only the About window has an "Ok".
 ok = wait_for_node('Ok', 'the About window did not open')
+# Collapsed, the window shows no author panel; "Author" slides it into view.
+author = find('About the authors')
+if author and author.showing():
+    fail('the author panel of the collapsed About window is reported showing')
+author_button = find('Author', 'Action')
+author_button.press(author_button.press_index())
+wait_for('the author panel is not reported showing once the About window is expanded',
+         lambda: find('About the authors') and find('About the authors').showing())
 wait_for('the main window still says it is available', lambda: not main.sensitive())
 for control in (next_font, sample, fonts):
     if control.sensitive():
@@ -139,4 +180,54 @@ def reached():
 
 
 wait_for('input did not reach the main window once the About window closed', reached)
+
+# ">" pressed from the keyboard chooses the next font; the keyboard stays on
+# the button, and so must what a screen reader is told of the focus.
+events = []
+listener = dbus.bus.BusConnection(address, mainloop=DBusGMainLoop())
+
+
+def heard(detail, value, *args, **where):
+    if str(detail) in ('focused', '') and (int(value) == 1 or where['member'] == 'Focus'):
+        events.append((where['sender'], where['path']))
+
+
+for interface in ('org.a11y.atspi.Event.Object', 'org.a11y.atspi.Event.Focus'):
+    listener.add_signal_receiver(heard, dbus_interface=interface, member_keyword='member', sender_keyword='sender',
+                                 path_keyword='path')
+registry = listener.get_object('org.a11y.atspi.Registry', '/org/a11y/atspi/registry')
+for event in ('object:state-changed:focused', 'focus:'):
+    registry.RegisterEvent(event, dbus.Array([], signature='s'), '', dbus_interface='org.a11y.atspi.Registry')
+
+
+def listen(seconds):
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    loop.run()
+
+
+def xdotool(*args):
+    subprocess.run(('xdotool',) + args, check=True)
+
+
+listen(1)
+window = os.environ['ORVANE_MAIN_WINDOW']
+# Pressed on and left before the release, the button takes the focus unclicked.
+xdotool('mousemove', '--window', window, '64', '420', 'mousedown', '1')
+time.sleep(0.2)
+xdotool('mousemove', '--window', window, '4', '4')
+time.sleep(0.2)
+xdotool('mouseup', '1')
+listen(1)
+if not next_font.has_state(STATE_FOCUSED):
+    fail('"Next font" did not take the focus')
+before = shown()
+del events[:]
+xdotool('key', 'space')
+listen(1.5)
+if shown()[0] == before[0]:
+    fail('space on "Next font" did not choose the next font')
+moved = [Node(sender, path).role() for sender, path in events]
+if any(role != 'push button' for role in moved) or not next_font.has_state(STATE_FOCUSED):
+    fail('choosing a font from the keyboard moved the focus a screen reader is told of: %s' % moved)
 print('screen reader ok')

@@ -1,7 +1,9 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # A screen reader's input over AT-SPI in a real X server: the main window
-# refuses it while the About window is shown, and says it is unavailable.
+# refuses it while the About window is shown, and says it is unavailable;
+# what is out of sight is not reported showing, and the focus it is told of
+# follows the keyboard's.
 # Runs on a D-Bus session bus and accessibility bus of its own.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 if [ -z "${ORVANE_OWN_SESSION_BUS:-}" ]; then
@@ -15,6 +17,7 @@ fi
 launcher=/usr/libexec/at-spi-bus-launcher
 [ -x "$launcher" ] || x11_skip "at-spi2-core is not installed"
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || x11_skip "python3-dbus is not installed"
+/usr/bin/python3 -c 'from gi.repository import GLib' 2>/dev/null || x11_skip "python3-gi is not installed"
 x11_use_fixture_fonts
 x11_start
 "$launcher" --launch-immediately >"$X11_TMP/at-spi.log" 2>&1 &
@@ -24,4 +27,4 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 x11_launch "$ORVANE_BIN"
 wid=$(x11_wait_window '^Orvane Font Browser' 20) || fail "main window never appeared"
 x11_wait_opacity "$wid" 255 10 || fail "the start-up fade-in did not end opaque"
-/usr/bin/python3 "$ORVANE_TESTS_SRC/x11/atspi_client.py" || fail "see above"
+ORVANE_MAIN_WINDOW=$wid /usr/bin/python3 "$ORVANE_TESTS_SRC/x11/atspi_client.py" || fail "see above"
