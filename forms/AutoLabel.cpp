@@ -53,6 +53,12 @@ void AutoLabel::setWrapWidth(int width)
     fitToText();
 }
 
+void AutoLabel::setDirectionFromText(bool on)
+{
+    m_directionFromText = on;
+    update();
+}
+
 int AutoLabel::textFlags() const
 {
     return Qt::TextShowMnemonic | (m_wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine);
@@ -75,6 +81,8 @@ QSize AutoLabel::minimumSizeHint() const
 void AutoLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (m_directionFromText)
+        painter.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     style()->drawItemText(&painter, contentsRect(), int(alignment()) | textFlags(), palette(), isEnabled(), text(),
                           foregroundRole());
 }

@@ -28,6 +28,11 @@ public:
     void setWrapWidth(int width);
     int wrapWidth() const { return m_wrapWidth; }
 
+    // Off (the default), the text reads in the window's direction. On, it
+    // reads as the box it was typed into shows it: right to left when its
+    // first letter belongs to a script written that way.
+    void setDirectionFromText(bool on);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -42,6 +47,7 @@ private:
     int textFlags() const;
 
     int m_wrapWidth = 0;
+    bool m_directionFromText = false;
     // The accessible name this label last gave itself from its caption.
     QString m_nameFromCaption;
 };

@@ -202,6 +202,9 @@ void TForm1::createComponents()
     // a press on one of its labels goes to the label.
     for (AutoLabel *label : pnl1->findChildren<AutoLabel *>())
         label->setCursor(Qt::ArrowCursor);
+    // The samples show the sample text as its box does, in the text's own direction.
+    for (AutoLabel *sample : {lbl7, lbl1, lbl4, lbl5})
+        sample->setDirectionFromText(true);
     scrlbx1->followChildren();
     scrlbx2->followChildren();
     scrlbx1->useDesktopColor();

@@ -12,6 +12,7 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +74,8 @@ private Q_SLOTS:
 
     void startsUntouched();
     void typedTextReachesAllSamplesWithinOnePoll();
+    void samplesReadInTheDirectionOfTheTextBox_data();
+    void samplesReadInTheDirectionOfTheTextBox();
     void panelWidthUsesTheSampleAsItWasBeforeTheEdit();
     void pollWithNothingNewCostsNothing();
     void clockShowsTheLongTime();
@@ -184,6 +187,56 @@ void TestSamplePanel::typedTextReachesAllSamplesWithinOnePoll()
         QCOMPARE(samples().at(i)->caption(), defaults.at(i));
     // The poll leaves the panel as the edit left it.
     QCOMPARE(form->pnl1->width(), 377);
+}
+
+void TestSamplePanel::samplesReadInTheDirectionOfTheTextBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Arabic, then a mark") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627!");
+    QTest::newRow("Hebrew, Latin, Arabic")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD abc \u0645\u0631\u062D\u0628\u0627");
+    QTest::newRow("Latin, then Hebrew") << QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD!");
+}
+
+// The samples read as the Sample Text box shows what was typed into it. The
+// box's direction is read from the box: where it puts the start of the text.
+void TestSamplePanel::samplesReadInTheDirectionOfTheTextBox()
+{
+    QFETCH(QString, text);
+    showSettings();
+    form->edt2->setText(text);
+    form->tmr1Timer();
+    form->edt2->setCursorPosition(0);
+    const int start = form->edt2->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    form->edt2->setCursorPosition(text.size());
+    const Qt::LayoutDirection box = start > form->edt2->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x()
+                                        ? Qt::RightToLeft
+                                        : Qt::LeftToRight;
+
+    const auto drawn = [](QWidget *label) {
+        QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        label->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const auto written = [](AutoLabel *label, Qt::LayoutDirection direction) {
+        QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        painter.setFont(label->font());
+        painter.setPen(label->palette().color(QPalette::WindowText));
+        painter.drawText(label->contentsRect(), int(label->alignment()) | Qt::TextShowMnemonic | Qt::TextSingleLine,
+                         label->caption());
+        return image;
+    };
+    const Qt::LayoutDirection other = box == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft;
+    for (AutoLabel *label : samples()) {
+        QCOMPARE(label->displayedText(), text);
+        QCOMPARE(drawn(label), written(label, box));
+        // The two directions do order this text differently.
+        QVERIFY(drawn(label) != written(label, other));
+    }
 }
 
 void TestSamplePanel::panelWidthUsesTheSampleAsItWasBeforeTheEdit()
