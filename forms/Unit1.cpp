@@ -14,6 +14,7 @@
 #include "PlainText.h"
 #include "ProcessEnd.h"
 #include "PushButtonKeys.h"
+#include "RoomForCaptions.h"
 #include "SafeIconProvider.h"
 #include "ScreenFonts.h"
 #include "ShowHideWatch.h"
@@ -127,6 +128,7 @@ TForm1::TForm1(QWidget *parent)
     m_memory.sliderPosition = trckbr1->value();
     createComponents();
     orvane::resolveWidgetFonts(this);
+    orvane::makeRoomForCaptions(this);
     connectHandlers();
     orvane::pressButtonsWithReturn(this);
     // Qt reads its fonts again when a shown font was replaced on disk or a new

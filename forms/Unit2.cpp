@@ -8,6 +8,7 @@
 #include "OrvaneResources.h"
 #include "OutOfSight.h"
 #include "PushButtonKeys.h"
+#include "RoomForCaptions.h"
 #include "TimerPacing.h"
 #include "Unit1.h"
 #include "WholeControls.h"
@@ -53,6 +54,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     setupUi(this);
     createComponents();
     orvane::resolveWidgetFonts(this);
+    orvane::makeRoomForCaptions(this);
     connectHandlers();
     orvane::pressButtonsWithReturn(this);
 
