@@ -65,6 +65,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     orvane::keepControlsWhole(this);
     setOuterHeight(collapsedHeight);
     new orvane::MaximiseGuard(this);
+    orvane::keepAboveOnWayland(this, []() -> QWidget * { return Form1; });
     applyOpacity();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MaximiseGuard.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -103,6 +104,11 @@ void MaximiseGuard::stateRequested()
 {
     if (!m_handle)
         return;
+    if ((m_handle->windowStates() & Qt::WindowMinimized) && onWayland()
+        && !(m_window->windowFlags() & Qt::WindowMinimizeButtonHint) && !qobject_cast<QDialog *>(m_window)) {
+        QMetaObject::invokeMethod(this, &MaximiseGuard::showAgain, Qt::QueuedConnection);
+        return;
+    }
     const Qt::WindowStates filling = m_handle->windowStates() & screenFilling;
     if (!filling || fits(filling))
         return;
@@ -137,6 +143,16 @@ void MaximiseGuard::leaveMaximised()
 {
     if (m_handle && (m_handle->windowStates() & screenFilling))
         m_handle->setWindowStates(m_handle->windowStates() & ~screenFilling);
+}
+
+void MaximiseGuard::showAgain()
+{
+    // A new native window, which the compositor maps as any other.
+    if (!m_window->isVisible())
+        return;
+    m_window->hide();
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
 }
 
 } // namespace orvane

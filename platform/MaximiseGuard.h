@@ -22,7 +22,13 @@ namespace orvane {
 //
 // Elsewhere the window manager offers no maximising to such a window, and a
 // maximised or full-screen state it sets anyway (a menu or key of its own) is
-// undone straight away. The window owns its guard.
+// undone straight away.
+//
+// A window without a minimise button that is minimised all the same (Qt's
+// title bar on Wayland offers it on every window, and the compositor gives a
+// client no way to bring it back) is shown again at once: the About window
+// holds the main window while it is open. Dialogs are left alone, as hiding
+// one ends it. The window owns its guard.
 class MaximiseGuard : public QObject
 {
     Q_OBJECT
@@ -37,6 +43,7 @@ private:
     void stateRequested();
     void stateApplied();
     void leaveMaximised();
+    void showAgain();
     // Whether the window could take the size the state gives it.
     bool fits(Qt::WindowStates states) const;
 

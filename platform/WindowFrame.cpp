@@ -2,12 +2,14 @@
 #include "WindowFrame.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -50,7 +52,46 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+class TransientOnWayland : public QObject
+{
+public:
+    TransientOnWayland(QWidget *window, std::function<QWidget *()> owner)
+        : QObject(window)
+        , m_owner(std::move(owner))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Sent before the native window is shown, which is when the compositor
+        // learns of its parent.
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            auto *window = static_cast<QWidget *>(watched);
+            QWidget *owner = m_owner();
+            if (owner && owner != window && window->windowHandle())
+                window->windowHandle()->setTransientParent(owner->window()->windowHandle());
+        }
+        return false;
+    }
+
+private:
+    std::function<QWidget *()> m_owner;
+};
+
 } // namespace
+
+void keepAboveOnWayland(QWidget *window, std::function<QWidget *()> owner)
+{
+    if (onWayland())
+        new TransientOnWayland(window, std::move(owner));
+}
 
 // Qt writes these hints itself, but when a window asks for no buttons at all it
 // leaves the functions unset, which means "everything", and window managers then

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <qwindowdefs.h>
 
+#include <functional>
+
 class QMessageBox;
 class QString;
 class QWidget;
@@ -18,6 +20,13 @@ namespace orvane {
 // moved, but not closed, minimised, maximised or resized from its frame. Call it
 // each time before the window is shown. Does nothing on platforms other than X11.
 void removeCaptionButtons(QWidget *window);
+
+// On Wayland a window is kept above another only as its child: the compositor
+// stacks a window over the one named its transient parent, and nothing else a
+// client asks for keeps it there. So there, each time window is shown, owner()
+// (if any) becomes its transient parent. Elsewhere nothing changes: the window
+// manager keeps a window marked to stay on top above all others already.
+void keepAboveOnWayland(QWidget *window, std::function<QWidget *()> owner);
 
 // Whether a native event (as a native event filter receives it) says that the
 // window manager has framed window anew. Qt reports no event of its own for that,
