@@ -368,6 +368,12 @@ int prepareDisplay(int argc, const char *const *argv)
                      qPrintable(printable(QString::fromLocal8Bit(scale))));
         qunsetenv("QT_SCALE_FACTOR");
     }
+    // The windows' controls sit at fixed places and sizes, which only Qt's own
+    // scaling grows along with the fonts on a screen of more than 96 dpi:
+    // without it the text would outgrow its controls.
+    const QByteArray scaling = qgetenv("QT_ENABLE_HIGHDPI_SCALING").trimmed().toLower();
+    if (scaling == "0" || scaling == "false")
+        qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
     return 0;
 }
 

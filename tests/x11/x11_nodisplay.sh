@@ -10,7 +10,8 @@
 # command line names it), and so do an X display named by -display that does
 # not answer and a screen the X display does not have. -display alone opens
 # the window there; a QT_SCALE_FACTOR Qt cannot draw with is dropped with one
-# warning line.
+# warning line; QT_ENABLE_HIGHDPI_SCALING=0 does not leave the controls small
+# under grown fonts.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 [ -x "${ORVANE_BIN:-}" ] || x11_skip "the program was not built"
@@ -74,7 +75,8 @@ EXPECT_WORD=screen expect_refusal "QT_QPA_PLATFORM=xcb, a screen the X display d
     QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY.1"
 
 # expect_window WHAT STDERR-LINES [VAR=VALUE..] [-- ARG..]: the main window opens
-# on $DISPLAY at its own size, with that many lines on stderr.
+# on $DISPLAY at its own size (EXPECT_SIZE, "745 552" unless set), with that
+# many lines on stderr.
 expect_window() {
     local what=$1 wanted=$2 err="$X11_TMP/stderr.txt" vars=() wid w h
     shift 2
@@ -86,7 +88,7 @@ expect_window() {
     x11_launch env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "${vars[@]}" "$ORVANE_BIN" "$@" 2>"$err"
     wid=$(x11_wait_window '^Orvane Font Browser$' 30) || fail "$what: no window ($(head -n 3 "$err"))"
     read -r w h < <(xwininfo -id "$wid" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}')
-    [ "$w $h" = "745 552" ] || fail "$what: the window is ${w}x${h}"
+    [ "$w $h" = "${EXPECT_SIZE:-745 552}" ] || fail "$what: the window is ${w}x${h}, expected ${EXPECT_SIZE:-745 552}"
     kill "$X11_PID"
     x11_wait_exit "$X11_PID" 10 || fail "$what: the program did not end"
     [ "$(wc -l <"$err")" = "$wanted" ] || fail "$what: $(wc -l <"$err") lines on stderr, expected $wanted: $(head -n 5 "$err")"
@@ -96,6 +98,20 @@ for factor in 0 nan 1e9; do
     expect_window "QT_SCALE_FACTOR=$factor" 1 DISPLAY="$DISPLAY" QT_SCALE_FACTOR=$factor
     grep -q "^orvane-font-browser: QT_SCALE_FACTOR=$factor ignored" "$X11_TMP/stderr.txt" ||
         fail "QT_SCALE_FACTOR=$factor: $(cat "$X11_TMP/stderr.txt")"
+done
+
+# A screen of 120 and 144 dpi: with Qt's scaling turned off the fonts would
+# grow and the controls would not; the window scales as with it on.
+for dpi in 120 144; do
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
+    x11_launch env -u QT_ENABLE_HIGHDPI_SCALING "$ORVANE_BIN"
+    wid=$(x11_wait_window '^Orvane Font Browser$' 30) || fail "Xft.dpi $dpi: no window"
+    scaled=$(xwininfo -id "$wid" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h}')
+    kill "$X11_PID"
+    x11_wait_exit "$X11_PID" 10 || fail "Xft.dpi $dpi: the program did not end"
+    [ "$scaled" != "745 552" ] || fail "Xft.dpi $dpi: the window is not scaled at all"
+    EXPECT_SIZE=$scaled expect_window "Xft.dpi $dpi, QT_ENABLE_HIGHDPI_SCALING=0" 0 DISPLAY="$DISPLAY" \
+        QT_ENABLE_HIGHDPI_SCALING=0
 done
 
 echo "PASS"
