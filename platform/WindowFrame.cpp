@@ -131,6 +131,17 @@ bool isFrameChangeEvent(const QByteArray &eventType, void *message, WId window)
 
 int captionWidth(const QString &title)
 {
+    if (onWayland()) {
+        // Qt's own title bar: the caption in the application font at 14
+        // pixels (measured before in the font as it stands), centred across
+        // the whole width and cut short 77 pixels from the right edge, where
+        // the three buttons are; the frame adds 3 pixels either side.
+        QFont titleFont = QApplication::font();
+        const int plain = QFontMetrics(titleFont).horizontalAdvance(title);
+        titleFont.setPixelSize(14);
+        const int drawn = QFontMetrics(titleFont).horizontalAdvance(title);
+        return qMax(plain, drawn) + 2 * 77 - 2 * 3 + 4;
+    }
     // The theme's title bar font, as Qt knows it.
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);

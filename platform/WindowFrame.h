@@ -35,7 +35,8 @@ bool isFrameChangeEvent(const QByteArray &eventType, void *message, WId window);
 
 // The width a window needs for its whole caption in its title bar: the title
 // in the title bar's font (drawn bold by most window managers) and room for
-// the frame's icon, buttons and borders.
+// the frame's icon, buttons and borders. On Wayland, the room Qt's own title
+// bar needs for it.
 int captionWidth(const QString &title);
 
 // A message box sizes itself to its text and buttons only, and the title bar
