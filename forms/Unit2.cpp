@@ -67,6 +67,7 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     setOuterHeight(collapsedHeight);
     new orvane::MaximiseGuard(this);
     orvane::keepAboveOnWayland(this, []() -> QWidget * { return Form1; });
+    orvane::whenScreenChanges(this, [this] { showPictures(); });
     applyOpacity();
 }
 

@@ -85,7 +85,34 @@ private:
     std::function<QWidget *()> m_owner;
 };
 
+class ScreenChangeWatch : public QObject
+{
+public:
+    ScreenChangeWatch(QWidget *window, std::function<void()> react)
+        : QObject(window)
+        , m_react(std::move(react))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ScreenChangeInternal)
+            m_react();
+        return false;
+    }
+
+private:
+    std::function<void()> m_react;
+};
+
 } // namespace
+
+void whenScreenChanges(QWidget *window, std::function<void()> react)
+{
+    new ScreenChangeWatch(window, std::move(react));
+}
 
 void keepAboveOnWayland(QWidget *window, std::function<QWidget *()> owner)
 {

@@ -28,6 +28,10 @@ void removeCaptionButtons(QWidget *window);
 // manager keeps a window marked to stay on top above all others already.
 void keepAboveOnWayland(QWidget *window, std::function<QWidget *()> owner);
 
+// Calls react each time window moves to another screen, which may have
+// another device pixel ratio (an output of another scale on Wayland).
+void whenScreenChanges(QWidget *window, std::function<void()> react);
+
 // Whether a native event (as a native event filter receives it) says that the
 // window manager has framed window anew. Qt reports no event of its own for that,
 // yet only from then on does frameGeometry() include the title bar.
