@@ -104,8 +104,11 @@ void MaximiseGuard::stateRequested()
 {
     if (!m_handle)
         return;
-    if ((m_handle->windowStates() & Qt::WindowMinimized) && onWayland()
-        && !(m_window->windowFlags() & Qt::WindowMinimizeButtonHint) && !qobject_cast<QDialog *>(m_window)) {
+    // Only a window that chose its buttons lacks minimise: the default has them all.
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    const bool offersNoMinimise = (flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowMinimizeButtonHint);
+    if ((m_handle->windowStates() & Qt::WindowMinimized) && onWayland() && offersNoMinimise
+        && !qobject_cast<QDialog *>(m_window)) {
         QMetaObject::invokeMethod(this, &MaximiseGuard::showAgain, Qt::QueuedConnection);
         return;
     }
@@ -151,7 +154,11 @@ void MaximiseGuard::showAgain()
     if (!m_window->isVisible())
         return;
     m_window->hide();
+    // Both remember the minimised state, and the new native window would
+    // ask for it again.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    if (m_handle)
+        m_handle->setWindowStates(m_handle->windowStates() & ~Qt::WindowMinimized);
     m_window->show();
 }
 

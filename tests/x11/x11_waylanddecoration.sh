@@ -258,6 +258,10 @@ x11__wait_for 10 about_back || fail "the minimised About window did not come bac
 x11__wait_for 10 mapped "About" || fail "the About window did not map again"
 sleep 1
 alive "minimise on the About window"
+read -r _ _ back_toplevel < <(window_objects "About")
+created_at=$(grep -n "get_toplevel(new id xdg_toplevel@$back_toplevel)" "$LOG" | tail -n 1 | cut -d: -f1)
+tail -n +"$created_at" "$LOG" | grep -q "rq xdg_toplevel@$back_toplevel\.set_minimized()" &&
+    fail "the About window came back only to be minimised again"
 stays_above "About"
 read -r _ _ about_toplevel < <(window_objects "About")
 click_title "About" none
