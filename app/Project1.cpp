@@ -23,8 +23,8 @@ int main(int argc, char *argv[])
     orvane::ignoreWriteSignals();
     // Qt would abort without a display, and would take Wayland, where no fade
     // shows, over a working Xwayland.
-    if (!orvane::prepareDisplay(argc, argv))
-        return 1;
+    if (const int refused = orvane::prepareDisplay(argc, argv))
+        return refused;
     // Qt's own event dispatcher wakes for a timer at a fraction of the cost of GLib's.
     qputenv("QT_NO_GLIB", "1");
     // Over shared memory Qt asks the X server for a round trip before it paints

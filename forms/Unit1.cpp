@@ -802,6 +802,8 @@ void TForm1::btn13Click()
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Ownerless, except on Wayland, where only that keeps it above this window.
+    orvane::keepAboveOnWayland(&box, [this]() -> QWidget * { return this; });
     orvane::keepCaptionWhole(&box);
     box.exec();
     orvane::startIfStopped(tmr2);

@@ -68,9 +68,12 @@ Taboutwin1::Taboutwin1(QWidget *parent)
     m_frame->setStandIn([] { return Form1; });
     setFixedWidth(clientWidth);
     orvane::keepControlsWhole(this);
+    keepReadoutWhole();
     setOuterHeight(collapsedHeight);
     orvane::hideWhileOutOfSight(this, {img1, mmo2});
     new orvane::MaximiseGuard(this);
+    orvane::keepAboveOnWayland(this, []() -> QWidget * { return Form1; });
+    orvane::whenScreenChanges(this, [this] { showPictures(); });
     applyOpacity();
 }
 
@@ -214,6 +217,19 @@ void Taboutwin1::showMemoryStatus(const orvane::MemoryStatus &status)
     if (lbl4->fontMetrics().horizontalAdvance(virtualLine) > lbl4->wrapWidth())
         virtualLine.replace(QStringLiteral(" : "), QStringLiteral(" :\n"));
     lbl4->setCaption(virtualLine);
+    keepReadoutWhole();
+}
+
+// Whatever the frame takes of the outer height, the readout and the buttons
+// beside it stay whole.
+void Taboutwin1::keepReadoutWhole()
+{
+    int bottom = 0;
+    for (const QWidget *widget : {static_cast<QWidget *>(lbl3), static_cast<QWidget *>(lbl4),
+                                  static_cast<QWidget *>(btn1), static_cast<QWidget *>(btn2)})
+        bottom = qMax(bottom, widget->geometry().bottom() + 1);
+    if (m_frame)
+        m_frame->setMinimumClientHeight(bottom);
 }
 
 void Taboutwin1::btn2Click()

@@ -58,6 +58,7 @@ protected:
 private:
     void createComponents();
     void showPictures();
+    void keepReadoutWhole();
     void connectHandlers();
     void applyOpacity();
     void handFocusOnFromAuthorButton();

@@ -2,6 +2,7 @@
 #include "Application.h"
 
 #include "DialogFocusReturn.h"
+#include "MaximiseGuard.h"
 #include "PlainText.h"
 #include "ProcessEnd.h"
 #include "TextFormats.h"
@@ -45,6 +46,7 @@ Application::Application(int &argc, char **argv)
     setStyle(new HintTimingStyle(style()->name()));
     installEventFilter(new PlainTextPolicy(this));
     installEventFilter(new DialogFocusReturn(this));
+    guardEveryWindow(this);
 }
 
 QString Application::applicationTitle()

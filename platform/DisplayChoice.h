@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
 
@@ -16,10 +17,17 @@ struct DisplayEnvironment
     // it was written: "QT_QPA_PLATFORM" or "-platform".
     QString chosenPlatform;
     QString chosenBy;
-    QString x11Display; // DISPLAY
+    QString x11Display; // DISPLAY, or the value of -display
+    // -display was given: the user chose X11 and that display.
+    bool x11DisplayByArgument = false;
     bool x11Reachable = false;
+    // Why an X display that took the connection cannot be used ("it has no screen 1").
+    QString x11Fault;
     QString waylandDisplay; // WAYLAND_DISPLAY (or WAYLAND_SOCKET)
     bool waylandReachable = false;
+    // The window systems Qt has a plugin for here, as -platform names them;
+    // empty when none could be read, and then Qt is left to judge.
+    QStringList platformPlugins;
 };
 
 struct DisplayChoice
@@ -33,8 +41,10 @@ struct DisplayChoice
     Kind kind = AsChosen;
     // The value for QT_QPA_PLATFORM; empty for AsChosen and NoDisplay.
     QByteArray platform;
-    // For NoDisplay: what is missing, in one line.
+    // For NoDisplay: what is missing, in one line, and the exit code: 2 when
+    // an option of the command line names what does not exist.
     QString problem;
+    int exitCode = 1;
 };
 
 // X11 wherever an X display answers, Xwayland included: Wayland cannot show a
@@ -48,8 +58,14 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment);
 // looked at without being used).
 DisplayEnvironment probeDisplayEnvironment(int argc, const char *const *argv);
 
-// Chooses and sets QT_QPA_PLATFORM for the QApplication still to come. Without
-// any display it prints the problem as one line on stderr and returns false.
-bool prepareDisplay(int argc, const char *const *argv);
+// Whether QT_SCALE_FACTOR's value is one Qt can draw with: a number from 0.1
+// to 10. Qt takes any other as it stands, and shows no window at all.
+bool isUsableScaleFactor(const QByteArray &value);
+
+// Chooses and sets QT_QPA_PLATFORM for the QApplication still to come, and
+// drops a QT_SCALE_FACTOR that is of no use with a warning line. Without any
+// display it prints the problem as one line on stderr and returns the exit
+// code; 0 when the application may start.
+int prepareDisplay(int argc, const char *const *argv);
 
 } // namespace orvane

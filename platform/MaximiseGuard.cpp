@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "MaximiseGuard.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,7 +17,35 @@ bool onWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+constexpr Qt::WindowStates screenFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+class EveryWindowGuard : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A window's native window exists from its first showing on, which is
+        // all the guard needs; pop-ups are never maximised.
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog)
+            && !widget->findChild<MaximiseGuard *>(QString(), Qt::FindDirectChildrenOnly))
+            new MaximiseGuard(widget);
+        return false;
+    }
+};
+
 } // namespace
+
+void guardEveryWindow(QObject *application)
+{
+    application->installEventFilter(new EveryWindowGuard(application));
+}
 
 MaximiseGuard::MaximiseGuard(QWidget *window)
     : QObject(window)
@@ -25,9 +55,22 @@ MaximiseGuard::MaximiseGuard(QWidget *window)
     watchWindowHandle();
 }
 
-bool MaximiseGuard::isFixedSize() const
+bool MaximiseGuard::fits(Qt::WindowStates states) const
 {
-    return m_window->minimumSize() == m_window->maximumSize();
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return false;
+    QSize room = states & Qt::WindowFullScreen ? screen->size() : screen->availableSize();
+    if (!(states & Qt::WindowFullScreen)) {
+        // A maximised window keeps its frame.
+        const QRect frame = m_window->frameGeometry();
+        const QRect client = m_window->geometry();
+        room -= QSize(frame.width() - client.width(), frame.height() - client.height());
+    }
+    const QSize minimum = m_window->minimumSize();
+    const QSize maximum = m_window->maximumSize();
+    return minimum.width() <= room.width() && minimum.height() <= room.height() && maximum.width() >= room.width()
+           && maximum.height() >= room.height();
 }
 
 bool MaximiseGuard::eventFilter(QObject *watched, QEvent *event)
@@ -59,10 +102,21 @@ void MaximiseGuard::watchWindowHandle()
 
 void MaximiseGuard::stateRequested()
 {
-    if (!m_handle || !(m_handle->windowStates() & Qt::WindowMaximized) || !isFixedSize())
+    if (!m_handle)
+        return;
+    // Only a window that chose its buttons lacks minimise: the default has them all.
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    const bool offersNoMinimise = (flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowMinimizeButtonHint);
+    if ((m_handle->windowStates() & Qt::WindowMinimized) && onWayland() && offersNoMinimise
+        && !qobject_cast<QDialog *>(m_window)) {
+        QMetaObject::invokeMethod(this, &MaximiseGuard::showAgain, Qt::QueuedConnection);
+        return;
+    }
+    const Qt::WindowStates filling = m_handle->windowStates() & screenFilling;
+    if (!filling || fits(filling))
         return;
     if (!onWayland()) {
-        m_handle->setWindowStates(m_handle->windowStates() & ~Qt::WindowMaximized);
+        m_handle->setWindowStates(m_handle->windowStates() & ~screenFilling);
         return;
     }
     // The request has gone out and cannot be taken back before it is answered:
@@ -76,7 +130,7 @@ void MaximiseGuard::stateApplied()
 {
     if (!m_yielding)
         return;
-    if (m_handle->windowStates() & Qt::WindowMaximized) {
+    if (m_handle->windowStates() & screenFilling) {
         // Once the window has shown itself at that size: weston forgets a
         // request to leave the state that comes before.
         QMetaObject::invokeMethod(this, &MaximiseGuard::leaveMaximised, Qt::QueuedConnection);
@@ -90,8 +144,22 @@ void MaximiseGuard::stateApplied()
 
 void MaximiseGuard::leaveMaximised()
 {
-    if (m_handle && (m_handle->windowStates() & Qt::WindowMaximized))
-        m_handle->setWindowStates(m_handle->windowStates() & ~Qt::WindowMaximized);
+    if (m_handle && (m_handle->windowStates() & screenFilling))
+        m_handle->setWindowStates(m_handle->windowStates() & ~screenFilling);
+}
+
+void MaximiseGuard::showAgain()
+{
+    // A new native window, which the compositor maps as any other.
+    if (!m_window->isVisible())
+        return;
+    m_window->hide();
+    // Both remember the minimised state, and the new native window would
+    // ask for it again.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    if (m_handle)
+        m_handle->setWindowStates(m_handle->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
 }
 
 } // namespace orvane

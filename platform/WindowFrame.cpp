@@ -2,12 +2,14 @@
 #include "WindowFrame.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -50,7 +52,73 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+class TransientOnWayland : public QObject
+{
+public:
+    TransientOnWayland(QWidget *window, std::function<QWidget *()> owner)
+        : QObject(window)
+        , m_owner(std::move(owner))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Sent before the native window is shown, which is when the compositor
+        // learns of its parent.
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            auto *window = static_cast<QWidget *>(watched);
+            QWidget *owner = m_owner();
+            if (owner && owner != window && window->windowHandle())
+                window->windowHandle()->setTransientParent(owner->window()->windowHandle());
+        }
+        return false;
+    }
+
+private:
+    std::function<QWidget *()> m_owner;
+};
+
+class ScreenChangeWatch : public QObject
+{
+public:
+    ScreenChangeWatch(QWidget *window, std::function<void()> react)
+        : QObject(window)
+        , m_react(std::move(react))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ScreenChangeInternal)
+            m_react();
+        return false;
+    }
+
+private:
+    std::function<void()> m_react;
+};
+
 } // namespace
+
+void whenScreenChanges(QWidget *window, std::function<void()> react)
+{
+    new ScreenChangeWatch(window, std::move(react));
+}
+
+void keepAboveOnWayland(QWidget *window, std::function<QWidget *()> owner)
+{
+    if (onWayland())
+        new TransientOnWayland(window, std::move(owner));
+}
 
 // Qt writes these hints itself, but when a window asks for no buttons at all it
 // leaves the functions unset, which means "everything", and window managers then
@@ -90,6 +158,17 @@ bool isFrameChangeEvent(const QByteArray &eventType, void *message, WId window)
 
 int captionWidth(const QString &title)
 {
+    if (onWayland()) {
+        // Qt's own title bar: the caption in the application font at 14
+        // pixels (measured before in the font as it stands), centred across
+        // the whole width and cut short 77 pixels from the right edge, where
+        // the three buttons are; the frame adds 3 pixels either side.
+        QFont titleFont = QApplication::font();
+        const int plain = QFontMetrics(titleFont).horizontalAdvance(title);
+        titleFont.setPixelSize(14);
+        const int drawn = QFontMetrics(titleFont).horizontalAdvance(title);
+        return qMax(plain, drawn) + 2 * 77 - 2 * 3 + 4;
+    }
     // The theme's title bar font, as Qt knows it.
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <qwindowdefs.h>
 
+#include <functional>
+
 class QMessageBox;
 class QString;
 class QWidget;
@@ -19,6 +21,17 @@ namespace orvane {
 // each time before the window is shown. Does nothing on platforms other than X11.
 void removeCaptionButtons(QWidget *window);
 
+// On Wayland a window is kept above another only as its child: the compositor
+// stacks a window over the one named its transient parent, and nothing else a
+// client asks for keeps it there. So there, each time window is shown, owner()
+// (if any) becomes its transient parent. Elsewhere nothing changes: the window
+// manager keeps a window marked to stay on top above all others already.
+void keepAboveOnWayland(QWidget *window, std::function<QWidget *()> owner);
+
+// Calls react each time window moves to another screen, which may have
+// another device pixel ratio (an output of another scale on Wayland).
+void whenScreenChanges(QWidget *window, std::function<void()> react);
+
 // Whether a native event (as a native event filter receives it) says that the
 // window manager has framed window anew. Qt reports no event of its own for that,
 // yet only from then on does frameGeometry() include the title bar.
@@ -26,7 +39,8 @@ bool isFrameChangeEvent(const QByteArray &eventType, void *message, WId window);
 
 // The width a window needs for its whole caption in its title bar: the title
 // in the title bar's font (drawn bold by most window managers) and room for
-// the frame's icon, buttons and borders.
+// the frame's icon, buttons and borders. On Wayland, the room Qt's own title
+// bar needs for it.
 int captionWidth(const QString &title);
 
 // A message box sizes itself to its text and buttons only, and the title bar

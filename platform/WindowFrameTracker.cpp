@@ -80,12 +80,26 @@ void WindowFrameTracker::setOuterHeight(int height)
     applyOuterHeight();
 }
 
+void WindowFrameTracker::setMinimumClientHeight(int height)
+{
+    if (qMax(1, height) == m_minimumClientHeight)
+        return;
+    m_minimumClientHeight = qMax(1, height);
+    if (m_outerHeight > 0)
+        applyOuterHeight();
+}
+
+int WindowFrameTracker::clientHeightFor(int frameHeight) const
+{
+    return qMax(m_minimumClientHeight, m_outerHeight - frameHeight);
+}
+
 // The fixed height is the one the window's own code set last, not the one the
 // window system reported last, which may lag a step behind.
 void WindowFrameTracker::applyOuterHeight()
 {
     m_appliedFrameHeight = heightOf(margins());
-    m_window->setFixedHeight(qMax(1, m_outerHeight - m_appliedFrameHeight));
+    m_window->setFixedHeight(clientHeightFor(m_appliedFrameHeight));
 }
 
 void WindowFrameTracker::centreOnScreen()
@@ -97,7 +111,7 @@ void WindowFrameTracker::centreOnScreen()
     const QMargins frame = ownMargins();
     QSize client = m_window->size();
     if (m_outerHeight > 0)
-        client.setHeight(m_outerHeight - heightOf(frame));
+        client.setHeight(clientHeightFor(heightOf(frame)));
     const QPoint frameTopLeft = centredFramePosition(client, frame, screen->availableGeometry());
     m_centreWhenFramed = !handle || frame.isNull();
     // Once the frame exists, place the frame itself: QWidget::move() compares

@@ -34,6 +34,10 @@ public:
     void setOuterHeight(int height);
     // The height set last, whatever the window system has made of it so far.
     int heldOuterHeight() const { return m_outerHeight; }
+    // The client area's height never goes below this, however tall the frame
+    // (a title bar of 40 pixels, or Qt's own on Wayland): the outer height
+    // gives way instead.
+    void setMinimumClientHeight(int height);
 
     // Centres the whole window, frame included, on the primary screen's
     // available area. Before the window is framed its client area goes where
@@ -51,6 +55,7 @@ private:
     QMargins margins() const;
     QMargins ownMargins() const;
     void applyOuterHeight();
+    int clientHeightFor(int frameHeight) const;
     void frameMayHaveChanged();
 
     QWidget *m_window;
@@ -59,6 +64,7 @@ private:
     // 0 while the window's height is its own affair.
     int m_outerHeight = 0;
     int m_appliedFrameHeight = 0;
+    int m_minimumClientHeight = 1;
     bool m_centreWhenFramed = false;
 };
 

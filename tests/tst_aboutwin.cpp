@@ -102,6 +102,7 @@ private Q_SLOTS:
     void memoryLinesReadWhole();
     void picturesFollowThePixelRatio_data();
     void picturesFollowThePixelRatio();
+    void picturesFollowTheScreen();
 
 private:
     // Drives an animation by its tick handler until its timer stops; returns the ticks.
@@ -630,6 +631,27 @@ void TestAboutWindow::picturesFollowThePixelRatio()
         QVERIFY2(
             meanDifference(blownUp, sharp) > 2 * difference,
             qPrintable(QStringLiteral("blown up %1, shown %2").arg(meanDifference(blownUp, sharp)).arg(difference)));
+    }
+}
+
+// CTest runs this with two screens, the second of ratio 2 (an output of
+// scale 2 beside one of scale 1): moved there, the window draws its pictures
+// anew for it rather than showing them pixel-doubled.
+void TestAboutWindow::picturesFollowTheScreen()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2 || screens.at(0)->devicePixelRatio() == screens.at(1)->devicePixelRatio())
+        QSKIP("needs two screens of different pixel ratios (tst_aboutwin.screens)");
+    openAbout();
+    QTRY_VERIFY(m_about->isVisible());
+    auto *banner = m_about->findChild<QLabel *>(QStringLiteral("img2"));
+    auto *portrait = m_about->findChild<QLabel *>(QStringLiteral("img1"));
+    QVERIFY(banner && portrait);
+    for (QScreen *screen : {screens.at(1), screens.at(0), screens.at(1)}) {
+        m_about->windowHandle()->setScreen(screen);
+        QTRY_COMPARE(m_about->devicePixelRatioF(), screen->devicePixelRatio());
+        QCOMPARE(banner->pixmap().devicePixelRatio(), screen->devicePixelRatio());
+        QCOMPARE(portrait->pixmap().devicePixelRatio(), screen->devicePixelRatio());
     }
 }
 

@@ -77,6 +77,10 @@ private Q_SLOTS:
     void probeHonoursTheUsersChoice();
     void probeTriesTheNamedDisplays();
     void probeLooksAtAHandedOverConnection();
+    void refusesWhatQtWouldAbortOn();
+    void probeReadsPluginsAndDisplayArgument();
+    void scaleFactor_data();
+    void scaleFactor();
 };
 
 void TestDisplayChoice::choose_data()
@@ -302,6 +306,104 @@ void TestDisplayChoice::probeLooksAtAHandedOverConnection()
     QVERIFY(closed >= 0);
     ::close(closed);
     QVERIFY(!waylandNow(QByteArray::number(closed)).waylandReachable);
+}
+
+// Qt aborts on a window system it has no plugin for, on an X display named by
+// -display that does not answer, and on a screen the display does not have.
+void TestDisplayChoice::refusesWhatQtWouldAbortOn()
+{
+    DisplayEnvironment environment;
+    environment.platformPlugins = {QStringLiteral("offscreen"), QStringLiteral("wayland"), QStringLiteral("xcb")};
+    environment.platformChosen = true;
+    environment.chosenPlatform = QStringLiteral("junk");
+    environment.chosenBy = QStringLiteral("QT_QPA_PLATFORM");
+    DisplayChoice choice = chooseDisplay(environment);
+    QCOMPARE(choice.kind, DisplayChoice::NoDisplay);
+    QCOMPARE(choice.exitCode, 1);
+    QCOMPARE(choice.problem, QStringLiteral("there is no window system \"junk\" (there are offscreen, wayland, xcb), "
+                                            "which QT_QPA_PLATFORM=junk asks for"));
+    // On the command line it is a bad option.
+    environment.chosenBy = QStringLiteral("-platform");
+    choice = chooseDisplay(environment);
+    QCOMPARE(choice.exitCode, 2);
+    QCOMPARE(choice.problem, QStringLiteral("there is no window system \"junk\" (there are offscreen, wayland, xcb), "
+                                            "which -platform junk asks for"));
+    // Qt tries the next one in a list, and matches names whatever their case.
+    environment.chosenPlatform = QStringLiteral("junk;Offscreen");
+    QCOMPARE(chooseDisplay(environment).kind, DisplayChoice::AsChosen);
+    environment.chosenPlatform = QStringLiteral("junk;xcb");
+    environment.x11Display = QStringLiteral(":7");
+    choice = chooseDisplay(environment);
+    QCOMPARE(choice.kind, DisplayChoice::NoDisplay);
+    QCOMPARE(choice.exitCode, 1);
+    QCOMPARE(choice.problem,
+             QStringLiteral("cannot connect to X display \":7\"; there is no window system \"junk\" (there are "
+                            "offscreen, wayland, xcb), which -platform junk;xcb asks for"));
+    environment.x11Reachable = true;
+    QCOMPARE(chooseDisplay(environment).kind, DisplayChoice::AsChosen);
+
+    // -display names the one X display to use, even where Wayland answers.
+    DisplayEnvironment argument;
+    argument.x11Display = QStringLiteral(":77");
+    argument.x11DisplayByArgument = true;
+    argument.waylandDisplay = QStringLiteral("wayland-1");
+    argument.waylandReachable = true;
+    choice = chooseDisplay(argument);
+    QCOMPARE(choice.kind, DisplayChoice::NoDisplay);
+    QCOMPARE(choice.problem, QStringLiteral("cannot connect to X display \":77\", which -display asks for"));
+    argument.x11Reachable = true;
+    QCOMPARE(chooseDisplay(argument).kind, DisplayChoice::X11);
+
+    DisplayEnvironment screen;
+    screen.x11Display = QStringLiteral(":7.1");
+    screen.x11Fault = QStringLiteral("it has no screen 1");
+    choice = chooseDisplay(screen);
+    QCOMPARE(choice.kind, DisplayChoice::NoDisplay);
+    QCOMPARE(choice.problem,
+             QStringLiteral("cannot use X display \":7.1\": it has no screen 1 (and WAYLAND_DISPLAY is not set)"));
+}
+
+void TestDisplayChoice::probeReadsPluginsAndDisplayArgument()
+{
+    const auto display = scopedEnv("DISPLAY", QByteArray());
+    const auto wayland = scopedEnv("WAYLAND_DISPLAY", QByteArray());
+    const auto handedOver = scopedEnv("WAYLAND_SOCKET", QByteArray());
+    const auto platform = scopedEnv("QT_QPA_PLATFORM", "offscreen");
+    // No server has this number; Qt's X11 connection takes it over DISPLAY.
+    const char *argv[] = {"orvane-font-browser", "-display", ":64998"};
+    DisplayEnvironment environment = probeDisplayEnvironment(3, argv);
+    QCOMPARE(environment.x11Display, QStringLiteral(":64998"));
+    QVERIFY(environment.x11DisplayByArgument);
+    // The plugin this test runs on is among those found.
+    QVERIFY2(environment.platformPlugins.contains(QStringLiteral("offscreen")),
+             qPrintable(environment.platformPlugins.join(QLatin1Char(' '))));
+    const auto plain = scopedEnv("QT_QPA_PLATFORM", QByteArray());
+    environment = probeDisplayEnvironment(3, argv);
+    QVERIFY(!environment.x11Reachable);
+    QCOMPARE(chooseDisplay(environment).kind, DisplayChoice::NoDisplay);
+}
+
+void TestDisplayChoice::scaleFactor_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("1.5") << QByteArray("1.5") << true;
+    QTest::newRow("0.1") << QByteArray("0.1") << true;
+    QTest::newRow("10") << QByteArray("10") << true;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("negative") << QByteArray("-2") << false;
+    QTest::newRow("nan") << QByteArray("nan") << false;
+    QTest::newRow("inf") << QByteArray("inf") << false;
+    QTest::newRow("1e9") << QByteArray("1e9") << false;
+    QTest::newRow("not a number") << QByteArray("big") << false;
+}
+
+void TestDisplayChoice::scaleFactor()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, usable);
+    QCOMPARE(isUsableScaleFactor(value), usable);
 }
 
 ORVANE_TEST_GUILESS_MAIN(TestDisplayChoice)

@@ -4,7 +4,8 @@
 # window, the main window dimmed to 80 while it is open, the outer height
 # (title bar included) 275 collapsed and 435 expanded, and back to 275 when
 # shown again at the same place; minimised (openbox allows it), it comes back
-# when the main window is activated. With ORVANE_SCREENSHOT_DIR set, the
+# when the main window is activated; under a tall title bar the readout stays
+# whole. With ORVANE_SCREENSHOT_DIR set, the
 # expanded window is saved there as about-expanded.png.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -168,4 +169,48 @@ x11_wait_value "$about" 5 "the active window" xdotool getactivewindow ||
 
 click_in "$about" 364 220
 x11_wait_opacity "$main" 255 10 || fail "the main window did not fade back in the second time"
+
+# Under a tall title bar (40 pixels and more, as on GNOME or KDE) the outer
+# height gives way before the readout does: its lowest line of text ends on the
+# same row as under openbox's own title bar. lowest_ink WID: the lowest client
+# row with black in the readout's column, left of the buttons.
+lowest_ink() {
+    local x y h
+    read -r x y _ h < <(client_geometry "$1")
+    import -display "$DISPLAY" -window root -crop "200x$((h - 180))+$((x + 16))+$((y + 180))" "$X11_TMP/readout.png"
+    convert "$X11_TMP/readout.png" -colorspace Gray -threshold 25% txt:- |
+        awk -F'[,:]' '/#000000/ {if ($2 + 0 > m) m = $2 + 0} END {print m + 180}'
+}
+show_readout() {
+    open_about alt+o
+    about=$(x11_wait_window '^About$' 10) || fail "the About window did not show $1"
+    x11_wait_opacity "$main" 80 10 || fail "the main window was not dimmed $1"
+    sleep 1
+}
+show_readout "under openbox's title bar"
+normal_ink=$(lowest_ink "$about")
+click_in "$about" 364 220
+x11_wait_opacity "$main" 255 10 || fail "the main window did not fade back in the third time"
+cat >"$X11_TMP/tall.xml" <<'EOF2'
+<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme>
+    <font place="ActiveWindow"><size>24</size></font>
+    <font place="InactiveWindow"><size>24</size></font>
+  </theme>
+</openbox_config>
+EOF2
+openbox --sm-disable --replace --config-file "$X11_TMP/tall.xml" >>"$X11_TMP/openbox.log" 2>&1 &
+x11_track_pid $!
+title_bar() { frame_extents "$main" | awk '{print ($3 >= 40) ? "tall" : $3}'; }
+x11_wait_value tall 10 "the main window's title bar" title_bar || fail "openbox did not draw a tall title bar"
+show_readout "under a tall title bar"
+read -r _ _ top bottom < <(frame_extents "$about")
+[ "${top:-0}" -ge 40 ] || fail "the About window's title bar is ${top:-no} pixels high"
+tall_ink=$(lowest_ink "$about")
+read -r _ _ _ tall_h < <(client_geometry "$about")
+[ "$tall_ink" = "$normal_ink" ] && [ "$tall_ink" -lt $((tall_h - 1)) ] ||
+    fail "under a title bar of $top pixels the readout ends on row $tall_ink of $tall_h, under openbox's on row $normal_ink"
+click_in "$about" 364 220
+x11_wait_opacity "$main" 255 10 || fail "the main window did not fade back in after the tall title bar"
 echo "about window ok on $DISPLAY"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # The main window in a real X server: its caption, a client area of fixed size
-# 745 x 552 that the window manager may not maximise or resize, and a
-# placement in the middle of the screen.
+# 745 x 552 that the window manager may not maximise, resize or make full
+# screen, and a placement in the middle of the screen.
 #
 # ORVANE_SCREENSHOT=FILE keeps a picture of the screen; ORVANE_X11_OWN_FONTS=1
 # runs it with the machine's fonts instead of the fixture pool.
@@ -58,6 +58,12 @@ wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
 sleep 0.5
 read -r x y w h < <(geometry)
 [ "$w" = 745 ] && [ "$h" = 552 ] || fail "resized or maximised to ${w}x${h}"
+# The window manager's own full-screen command (a menu entry, a key) is refused alike.
+wmctrl -i -r "$wid" -b add,fullscreen
+sleep 0.5
+read -r x y w h < <(geometry)
+[ "$w" = 745 ] && [ "$h" = 552 ] || fail "full screen at ${w}x${h}"
+xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && fail "still marked full screen"
 
 # Let the start-up fade finish before the picture is taken.
 x11_wait_opacity "$wid" 255 10 || fail "the window never became opaque"

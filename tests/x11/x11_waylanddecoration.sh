@@ -5,10 +5,11 @@
 # where xdotool moves and clicks, and weston passes that on as Wayland input.
 # The program has only WAYLAND_DISPLAY. Its windows are of fixed size, yet the
 # title bar offers maximise on both; weston answers a maximise with the
-# screen's size and ends a client that keeps its own. The windows must stay
-# alive and come back to their own size; minimise, close and moving must still
-# work; a click on the main window brings a minimised About window back as far
-# as weston lets a client, which is not at all: it stays where weston put it.
+# screen's size and ends a client that keeps its own. The windows (the main
+# and About windows, and the boxes Qt builds) must stay alive and come back to
+# their own size; close and moving must still work. The "Key" box and the About
+# window stay above the main window when it is clicked, and a minimised About
+# window comes back at once.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 x11_require weston xwininfo
@@ -117,6 +118,7 @@ click_title() {
     close) x=$((w - 8 - 9)) ;;
     maximise) x=$((w - 8 - 18 - 5 - 9)) ;;
     minimise) x=$((w - 8 - 2 * (18 + 5) - 9)) ;;
+    none) x=20 ;;
     esac
     xdotool mousemove --window "$WESTON_WIN" $((ox + x)) $((oy + 15))
     sleep 0.2
@@ -131,7 +133,11 @@ maximise_and_back() {
     click_title "$title" maximise
     x11__wait_for 5 grep -q "rq xdg_toplevel@$toplevel\.set_maximized()" "$LOG" ||
         fail "the maximise button of \"$title\" asked nothing (not clicked?)"
-    # Past the next clock tick, which draws the main window again.
+    # A box is drawn again only when something in it changes, and weston
+    # judges the size only then: the focus moves on. The main window is
+    # drawn again at the next clock tick.
+    sleep 0.5
+    xdotool key Tab
     sleep 2
     alive "maximise on \"$title\""
     [ "$(window_size "$xdg")" = "$size_before" ] ||
@@ -146,29 +152,123 @@ alive "start"
 maximise_and_back "Orvane Font Browser"
 maximise_and_back "Orvane Font Browser"
 
-# 2. The About window, opened from the keyboard as in the X11 test.
 read -r main_surface _ _ < <(window_objects "Orvane Font Browser")
 read -r mx my < <(surface_origin "$main_surface")
-# Into the font list (left column, under the title bar), then to the About page.
-xdotool mousemove --window "$WESTON_WIN" $((mx + 3 + 100)) $((my + 30 + 100)) click 1
+# A click at a point of the main window's client area, in its own coordinates
+# (as the X11 tests give them): the title bar is 30 high, the border 3 wide.
+click_main() {
+    xdotool mousemove --window "$WESTON_WIN" $((mx + 3 + $1)) $((my + 30 + $2)) click 1
+}
+
+# on_top TITLE: nothing covers the middle of the window: the pointer there
+# enters its surface.
+on_top() {
+    local surface xdg ox oy w h before
+    read -r surface xdg _ < <(window_objects "$1")
+    read -r ox oy < <(surface_origin "$surface") || return 1
+    read -r w h < <(window_size "$xdg")
+    xdotool mousemove 0 0
+    sleep 0.2
+    before=$(wc -l <"$LOG")
+    xdotool mousemove --window "$WESTON_WIN" $((ox + w / 2)) $((oy + h / 2))
+    sleep 0.4
+    tail -n +"$((before + 1))" "$LOG" | grep -E "ev wl_pointer@[0-9]+\.enter\(" | tail -n 1 | grep -q "wl_surface@$surface,"
+}
+
+# A click on the main window's title bar (at its left end, clear of any box
+# over the middle of the screen) must leave a window the program keeps above
+# it where it is: the compositor keeps a window above its transient parent.
+stays_above() {
+    local toplevel
+    read -r _ _ toplevel < <(window_objects "$1")
+    grep -q "rq xdg_toplevel@$toplevel\.set_parent(xdg_toplevel@$main_toplevel)" "$LOG" ||
+        fail "\"$1\" is not a child of the main window"
+    xdotool mousemove --window "$WESTON_WIN" $((mx + 20)) $((my + 15)) click 1
+    sleep 0.5
+    on_top "$1" || fail "a click on the main window hid \"$1\""
+}
+read -r _ _ main_toplevel < <(window_objects "Orvane Font Browser")
+
+# 2. The boxes Qt builds: every one of them is of fixed size, and its title bar
+# offers maximise all the same. The overwrite question of the save dialog, the
+# sample colour dialog (the "Settings" page is shown first) and the "Key" box
+# (on the "Charactors" page).
+existing="$X11_TMP/fonts-list.txt"
+: >"$existing"
+click_main 100 100
+xdotool key alt+s
+x11__wait_for 10 mapped "Save Fonts List..." || fail "the save dialog never mapped"
+sleep 1
+read -r _ _ save_toplevel < <(window_objects "Save Fonts List...")
+xdotool key ctrl+a type --delay 20 "$existing"
+xdotool key Return
+question() {
+    local toplevel
+    read -r _ _ toplevel < <(window_objects "Save Fonts List...")
+    [ "$toplevel" != "$save_toplevel" ] && mapped "Save Fonts List..."
+}
+x11__wait_for 10 question || fail "no overwrite question"
+sleep 1
+maximise_and_back "Save Fonts List..."
+# No, then away with the save dialog, once it has the keyboard again.
+xdotool key Escape
+sleep 1.5
+xdotool key Escape
+x11__wait_for 10 grep -q "rq xdg_toplevel@$save_toplevel\.destroy()" "$LOG" || fail "the save dialog did not close"
+click_main 354 459
+x11__wait_for 10 mapped "Select Color" || fail "the colour dialog never mapped"
+sleep 1
+maximise_and_back "Select Color"
+xdotool key Escape
+click_main 322 330
 sleep 0.3
-xdotool key Tab ctrl+Tab ctrl+Tab alt+o
+click_main 686 491
+x11__wait_for 10 mapped "Orvane font Browser" || fail "the Key box never mapped"
+sleep 1
+maximise_and_back "Orvane font Browser"
+# Kept above the main window, which a click activates.
+stays_above "Orvane font Browser"
+read -r _ _ key_toplevel < <(window_objects "Orvane font Browser")
+click_title "Orvane font Browser" none
+xdotool key Return
+x11__wait_for 10 grep -q "rq xdg_toplevel@$key_toplevel\.destroy()" "$LOG" || fail "the Key box did not close"
+alive "the boxes"
+
+# 3. The About window, opened from the keyboard: the focus is back on "Key",
+# and the "About" page is the next.
+sleep 1
+xdotool key ctrl+Tab
+sleep 0.3
+xdotool key alt+o
 x11__wait_for 10 mapped "About" || fail "the About window never mapped"
 sleep 1
 maximise_and_back "About"
+stays_above "About"
 
-# 3. Minimise the About window, then click the main window: still alive. Weston
-# gives a client no way to bring a minimised window back, so this checks only
-# that the program asked for nothing weston refuses with an error.
+# 4. Minimise the About window: weston gives a client no way to bring a
+# minimised window back, and the main window waits for it. It comes back at
+# once, still above the main window, and its "Ok" lets the main window go.
 read -r _ _ about_toplevel < <(window_objects "About")
+minimised_at=$(wc -l <"$LOG")
 click_title "About" minimise
 x11__wait_for 5 grep -q "rq xdg_toplevel@$about_toplevel\.set_minimized()" "$LOG" ||
     fail "the minimise button of the About window asked nothing"
-xdotool mousemove --window "$WESTON_WIN" $((mx + 3 + 100)) $((my + 30 + 100)) click 1
+about_back() { tail -n +"$minimised_at" "$LOG" | grep -q 'rq xdg_toplevel@[0-9]*\.set_title("About")'; }
+x11__wait_for 10 about_back || fail "the minimised About window did not come back"
+x11__wait_for 10 mapped "About" || fail "the About window did not map again"
 sleep 1
-alive "a click on the main window while the About window is minimised"
+alive "minimise on the About window"
+read -r _ _ back_toplevel < <(window_objects "About")
+created_at=$(grep -n "get_toplevel(new id xdg_toplevel@$back_toplevel)" "$LOG" | tail -n 1 | cut -d: -f1)
+tail -n +"$created_at" "$LOG" | grep -q "rq xdg_toplevel@$back_toplevel\.set_minimized()" &&
+    fail "the About window came back only to be minimised again"
+stays_above "About"
+read -r _ _ about_toplevel < <(window_objects "About")
+click_title "About" none
+xdotool key alt+o
+x11__wait_for 10 grep -q "rq xdg_toplevel@$about_toplevel\.destroy()" "$LOG" || fail "\"Ok\" did not close the About window"
 
-# 4. Close on the main window: the close fade-out ends the program with 1.
+# 5. Close on the main window: the close fade-out ends the program with 1.
 click_title "Orvane Font Browser" close
 x11_wait_exit "$PID" 10 || fail "the close button did not end the program"
 [ "$X11_EXIT" = 1 ] || fail "exit code $X11_EXIT after the close button, expected 1"
