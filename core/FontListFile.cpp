@@ -96,9 +96,14 @@ int followLinks(QByteArray &path)
     }
 }
 
-constexpr char temporaryPrefix[] = ".orvane-";
+// A name nobody gives a file of their own, and on the file an attribute that
+// names the file itself (device and inode), written by the save before the
+// file gets that name: together they tell a left-over of a save apart from
+// anything a user keeps, a copy of a left-over included.
+constexpr char temporaryPrefix[] = ".orvane-unfinished-save-";
 constexpr char temporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int temporaryLetterCount = 8;
+constexpr int temporaryLetterCount = 16;
+constexpr char unfinishedSaveAttribute[] = "user.orvane.unfinished-save";
 
 // Short whatever the target's name: a name of 255 bytes still gets one.
 QByteArray randomNameIn(const QByteArray &folder)
@@ -122,10 +127,41 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+QByteArray unfinishedSaveMark(const struct stat &file)
+{
+    return QByteArray::number(quint64(file.st_dev)) + ':' + QByteArray::number(quint64(file.st_ino));
+}
+
+// False where the file system keeps no such attributes: a left-over of that
+// save then stays, as one nobody can prove to be ours.
+bool markUnfinished(int fd)
+{
+    struct stat file = {};
+    if (::fstat(fd, &file) != 0)
+        return false;
+    const QByteArray mark = unfinishedSaveMark(file);
+    return ::fsetxattr(fd, unfinishedSaveAttribute, mark.constData(), size_t(mark.size()), 0) == 0;
+}
+
+// Under its final name the file is the user's: the mark goes.
+void unmarkFinished(int fd)
+{
+    ::fremovexattr(fd, unfinishedSaveAttribute);
+}
+
+bool markedUnfinished(int fd, const struct stat &file)
+{
+    const QByteArray wanted = unfinishedSaveMark(file);
+    QByteArray mark(wanted.size() + 1, Qt::Uninitialized);
+    const ssize_t length = ::fgetxattr(fd, unfinishedSaveAttribute, mark.data(), size_t(mark.size()));
+    return length == wanted.size() && mark.left(length) == wanted;
+}
+
 // A file that a save killed between giving its new content a name and putting
-// it in place leaves behind. While a save runs, it holds a lock on its file,
-// so the one found unlocked has nobody left to finish it. Only this user's
-// own are taken away, and never the file the list goes to.
+// it in place leaves behind. Only a file that is provably such a left-over is
+// taken away: our kind of name, this user's, marked by the save as itself, and
+// not locked. While a save runs, it holds a lock on its file, so the one found
+// unlocked has nobody left to finish it. Never the file the list goes to.
 void removeLeftovers(const QByteArray &folder, const struct stat *target)
 {
     DIR *const directory = ::opendir(folder.constData());
@@ -145,7 +181,7 @@ void removeLeftovers(const QByteArray &folder, const struct stat *target)
         const Descriptor file(fd);
         struct stat opened = {};
         if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, named)
-            || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            || !markedUnfinished(file.get(), opened) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // Still under that name: the save that held it did not rename it meanwhile.
         if (::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
@@ -163,9 +199,10 @@ void syncFolder(const QByteArray &folder)
 
 // A file being written in a folder before it takes its final name. Where the
 // file system allows, it has no name at all until then, so a process killed
-// meanwhile leaves nothing behind; elsewhere it has a hidden one. It is locked
-// for as long as it is open, which tells a later save whether a hidden one is
-// left over (see removeLeftovers).
+// meanwhile leaves nothing behind; elsewhere it has a hidden one, marked as
+// an unfinished save for as long as it has that name. It is locked for as
+// long as it is open, which tells a later save whether a hidden one is left
+// over (see removeLeftovers).
 class Temporary
 {
 public:
@@ -188,6 +225,7 @@ public:
                 return;
             if (m_fd < 0)
                 continue;
+            markUnfinished(m_fd);
             // Between the open and the lock a later save could take it for a
             // left-over one: then it has gone, and another name is tried. Where
             // the file system has no locks, no save takes any away.
@@ -229,6 +267,8 @@ public:
     {
         // A name is needed for the rename: the only moment a kill can leave
         // something behind here is between this link and the rename.
+        if (m_name.isEmpty())
+            markUnfinished(m_fd);
         for (int attempt = 0; m_name.isEmpty() && attempt < 100; ++attempt) {
             const QByteArray name = randomNameIn(m_folder);
             if (linkAs(name))
@@ -259,6 +299,7 @@ private:
         if (::rename(m_name.constData(), target.constData()) != 0)
             return false;
         m_name.clear();
+        unmarkFinished(m_fd);
         return true;
     }
 
@@ -311,7 +352,8 @@ bool extendedAttributes(int fd, QMap<QByteArray, QByteArray> &attributes)
             return false;
     }
     for (const QByteArray &name : names.split('\0')) {
-        if (name.isEmpty())
+        // The mark of an unfinished save is the save's own, not the file's.
+        if (name.isEmpty() || name == unfinishedSaveAttribute)
             continue;
         for (;;) {
             const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);

@@ -259,12 +259,22 @@ void fileWithAccessListAndAttributes(Fixture &f)
         f.missing = QStringLiteral("attribute flags here");
 }
 
-// A hidden file like the one a save leaves when killed between naming its new
-// content and renaming it into place.
-QString hiddenTemporaryFile(Fixture &f, const char *name)
+constexpr char unfinishedSavePrefix[] = ".orvane-unfinished-save-";
+
+// A hidden file as a save leaves it when killed between naming its new content
+// and renaming it into place: its kind of name, and marked with the device and
+// inode of the file it was made as (itself, unless `markedAs` names another).
+QString unfinishedSave(Fixture &f, const char *letters, const QString &markedAs = QString())
 {
-    const QString path = in(f, QString::fromLatin1(name));
+    const QString path = in(f, QString::fromLatin1(unfinishedSavePrefix) + QString::fromLatin1(letters));
     previousFile(path);
+    struct stat file = {};
+    if (::stat(encoded(markedAs.isEmpty() ? path : markedAs).constData(), &file) != 0)
+        return path;
+    const QByteArray mark = QByteArray::number(quint64(file.st_dev)) + ':' + QByteArray::number(quint64(file.st_ino));
+    if (::setxattr(encoded(path).constData(), "user.orvane.unfinished-save", mark.constData(), size_t(mark.size()), 0)
+        != 0)
+        f.missing = QStringLiteral("user attributes here");
     return path;
 }
 
@@ -459,15 +469,42 @@ const SaveCase saveCases[] = {
     {"hidden file a killed save left", Saver::Self, false,
      [](Fixture &f) {
          existingFile(f, 0644);
-         f.leftOver << QDir(f.folder).relativeFilePath(hiddenTemporaryFile(f, ".orvane-k1ll3d00"));
+         f.leftOver << QDir(f.folder).relativeFilePath(unfinishedSave(f, "k1ll3d0000000000"));
      },
      nullptr, Outcome::Replaced},
     {"hidden file of a save still under way", Saver::Self, false,
      [](Fixture &f) {
          existingFile(f, 0644);
-         f.held = ::open(encoded(hiddenTemporaryFile(f, ".orvane-w0rk1ng0")).constData(), O_RDONLY | O_CLOEXEC);
+         f.held = ::open(encoded(unfinishedSave(f, "w0rk1ng000000000")).constData(), O_RDONLY | O_CLOEXEC);
          QVERIFY(f.held >= 0);
          QCOMPARE(::flock(f.held, LOCK_EX), 0);
+     },
+     nullptr, Outcome::Replaced},
+    // None of them is provably a left-over of a save: all stay.
+    {"user's files with names like a save's", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         for (const char *name : {".orvane-settings", ".orvane-fontlist", ".orvane-k1ll3d00"})
+             previousFile(in(f, QString::fromLatin1(name)));
+         previousFile(in(f, QString::fromLatin1(unfinishedSavePrefix) + QStringLiteral("n0mark0000000000")));
+     },
+     nullptr, Outcome::Replaced},
+    {"copy of a left-over, marked as another file", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         unfinishedSave(f, "c0py000000000000", f.file);
+     },
+     nullptr, Outcome::Replaced},
+    {"list the user saved over a file with a save's kind of name", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         const QString own = in(f, QString::fromLatin1(unfinishedSavePrefix) + QStringLiteral("m1ne000000000000"));
+         previousFile(own);
+         try {
+             orvane::writeFontList(own, savedNames);
+         } catch (const std::runtime_error &e) {
+             QFAIL(e.what());
+         }
      },
      nullptr, Outcome::Replaced},
     {"another user's file in a sticky folder anyone may write", Saver::Root, true,
