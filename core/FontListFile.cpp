@@ -3,39 +3,88 @@
 
 #include "TextFormats.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMetaObject>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace orvane {
 
 namespace {
+
+// Enough for the save's own calls and an exception on its way out.
+constexpr std::size_t saveThreadStackSize = 512 * 1024;
+
+// Saves writing a regular file, and the latest of their deadlines on the
+// monotonic clock. Lock-free: a signal handler reads them.
+std::atomic<int> filesBeingSaved{0};
+std::atomic<std::int64_t> fileSavedByNs{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// Set once exit() has begun: a save that ends then tells nobody.
+std::atomic<bool> exiting{false};
+
+std::int64_t monotonicNs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// For as long as it lives, an end of the program waits for this save.
+class SavingFile
+{
+public:
+    explicit SavingFile(std::int64_t deadlineNs)
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            std::atexit([] {
+                exiting.store(true);
+                waitForFileBeingSaved();
+            });
+        });
+        std::int64_t latest = fileSavedByNs.load();
+        while (latest < deadlineNs && !fileSavedByNs.compare_exchange_weak(latest, deadlineNs)) {
+        }
+        filesBeingSaved.fetch_add(1);
+    }
+    ~SavingFile() { filesBeingSaved.fetch_sub(1); }
+    SavingFile(const SavingFile &) = delete;
+    SavingFile &operator=(const SavingFile &) = delete;
+};
 
 [[noreturn]] void cannotCreate(const QString &path, int error)
 {
@@ -558,9 +607,34 @@ void ignoreWriteSignals()
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+void waitForFileBeingSaved()
+{
+    while (filesBeingSaved.load() > 0 && monotonicNs() < fileSavedByNs.load()) {
+        const timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+int descriptorsToSpare(int count)
+{
+    std::vector<int> opened;
+    int error = 0;
+    while (int(opened.size()) < count && !error) {
+        const int fd = ::eventfd(0, EFD_CLOEXEC);
+        if (fd >= 0)
+            opened.push_back(fd);
+        else
+            error = errno;
+    }
+    for (const int fd : opened)
+        ::close(fd);
+    return error;
+}
+
 void writeFontList(const QString &path, const QStringList &names)
 {
     const QDeadlineTimer deadline(fontListTimeLimitMs);
+    const std::int64_t deadlineNs = monotonicNs() + std::int64_t(fontListTimeLimitMs) * 1000000;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const QByteArray bytes = fontListBytes(names);
 
@@ -575,6 +649,7 @@ void writeFontList(const QString &path, const QStringList &names)
         if (!existing.isOpen()) {
             if (errno != ENOENT)
                 cannotCreate(fullPath, errno);
+            const SavingFile saving(deadlineNs);
             if (createFile(fullPath, bytes))
                 return;
             if (attempt == 10)
@@ -593,6 +668,7 @@ void writeFontList(const QString &path, const QStringList &names)
                 streamWriteError();
             return;
         }
+        const SavingFile saving(deadlineNs);
         ::fcntl(existing.get(), F_SETFL, ::fcntl(existing.get(), F_GETFL) & ~O_NONBLOCK);
         if (!replaceFile(fullPath, existing.get(), info, bytes))
             writeInPlace(existing.get(), bytes);
@@ -602,32 +678,78 @@ void writeFontList(const QString &path, const QStringList &names)
 
 bool writeFontListAside(const QString &path, const QStringList &names)
 {
-    struct Outcome
+    struct Save
     {
+        QString path;
+        QStringList names;
         std::atomic<bool> done{false};
         std::exception_ptr error;
+        QEventLoop *loop = nullptr; // touched on this thread only
     };
-    const auto outcome = std::make_shared<Outcome>();
-    std::unique_ptr<QThread> writer(QThread::create([path, names, outcome] {
-        try {
-            writeFontList(path, names);
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        outcome->done.store(true, std::memory_order_release);
-    }));
-    QEventLoop loop;
-    QObject::connect(writer.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    writer->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!outcome->done.load(std::memory_order_acquire)) {
-        // The program ends before the save does; the thread goes with it.
-        writer.release();
-        return false;
+    const auto save = std::make_shared<Save>();
+    save->path = path;
+    save->names = names;
+
+    // A thread of the system's, not a QThread: Qt ends the program when a
+    // thread of its own cannot have the descriptor that wakes it (a process
+    // at its limit of open files), and this one needs no event loop. Its
+    // stack is small, so that it starts where memory is short.
+    pthread_attr_t attributes;
+    if (const int error = ::pthread_attr_init(&attributes))
+        cannotCreate(QFileInfo(path).absoluteFilePath(), error);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    ::pthread_attr_setstacksize(&attributes, saveThreadStackSize);
+    // The signals that end the program are handled elsewhere, never on the
+    // thread a handler may wait for.
+    sigset_t ending;
+    sigset_t previous;
+    sigemptyset(&ending);
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM})
+        sigaddset(&ending, signalNumber);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    auto *handed = new std::shared_ptr<Save>(save);
+    pthread_t thread;
+    const int started = ::pthread_create(
+        &thread, &attributes,
+        [](void *argument) -> void * {
+            const std::unique_ptr<std::shared_ptr<Save>> held(static_cast<std::shared_ptr<Save> *>(argument));
+            const std::shared_ptr<Save> save = *held;
+            try {
+                writeFontList(save->path, save->names);
+            } catch (...) {
+                save->error = std::current_exception();
+            }
+            save->done.store(true, std::memory_order_release);
+            // Posted to the application object, which outlives any wait for it.
+            QCoreApplication *const application = exiting.load() ? nullptr : QCoreApplication::instance();
+            if (application)
+                QMetaObject::invokeMethod(
+                    application,
+                    [save] {
+                        if (save->loop)
+                            save->loop->quit();
+                    },
+                    Qt::QueuedConnection);
+            return nullptr;
+        },
+        handed);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        delete handed;
+        cannotCreate(QFileInfo(path).absoluteFilePath(), started);
     }
-    writer->wait();
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
+
+    QEventLoop loop;
+    save->loop = &loop;
+    if (!save->done.load(std::memory_order_acquire))
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    save->loop = nullptr;
+    // The program ends before the save does; the end waits for the file.
+    if (!save->done.load(std::memory_order_acquire))
+        return false;
+    if (save->error)
+        std::rethrow_exception(save->error);
     return true;
 }
 
