@@ -122,27 +122,24 @@ QByteArray folderOf(const QByteArray &absolutePath)
     return slash <= 0 ? QByteArrayLiteral("/") : absolutePath.left(slash);
 }
 
-// The path symbolic links lead to, followed as open() follows them (with the
-// kernel's limit of 40 links); the file there need not exist. 0 or an errno.
-int followLinks(QByteArray &path)
+// The kernel's rule for links in sticky folders (fs.protected_symlinks): in
+// such a folder that anyone may write, a link is followed only for its owner
+// or where the folder's owner owns it, so that nobody can plant one where
+// another user's program is about to write. 0 or EACCES.
+int mayFollow(const QByteArray &link, const struct stat &info)
 {
-    for (int hops = 0;; ++hops) {
-        struct stat info = {};
-        if (::lstat(path.constData(), &info) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(info.st_mode))
-            return 0;
-        if (hops == 40)
-            return ELOOP;
-        QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
-            return errno;
-        if (length == target.size())
-            return ENAMETOOLONG;
-        target.truncate(length);
-        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
-    }
+    if (info.st_uid == ::geteuid())
+        return 0;
+    char rule = '1';
+    const Descriptor setting(::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC));
+    if (setting.isOpen() && ::read(setting.get(), &rule, 1) == 1 && rule == '0')
+        return 0;
+    struct stat folder = {};
+    if (::stat(folderOf(link).constData(), &folder) != 0)
+        return errno;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || folder.st_uid == info.st_uid)
+        return 0;
+    return EACCES;
 }
 
 // A name nobody gives a file of their own, and on the file an attribute that
@@ -584,6 +581,29 @@ void writeInPlace(int fd, const QByteArray &bytes)
 }
 
 } // namespace
+
+int followLinks(QByteArray &path)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        if (hops == 40)
+            return ELOOP;
+        if (const int error = mayFollow(path, info))
+            return error;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return errno;
+        if (length == target.size())
+            return ENAMETOOLONG;
+        target.truncate(length);
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+    }
+}
 
 QByteArray fontListBytes(const QStringList &names)
 {

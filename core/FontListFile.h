@@ -48,6 +48,13 @@ void waitForFileBeingSaved();
 // Qt ends the program when a thread it starts cannot have one of its own.
 int descriptorsToSpare(int count);
 
+// Where the path leads once symbolic links are followed as open() follows
+// them: at most 40, and by the kernel's rule for links in sticky folders
+// (fs.protected_symlinks), so that a link another user plants while the save
+// runs is refused as open() would refuse it. The file there need not exist.
+// 0 or an errno.
+int followLinks(QByteArray &path);
+
 // The bytes of such a file. A line break inside a name would split it into
 // two lines, so each one becomes a space.
 QByteArray fontListBytes(const QStringList &names);

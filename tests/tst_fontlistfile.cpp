@@ -641,6 +641,8 @@ private Q_SLOTS:
     void fullDiskFailsBeforeTheFileIsTouched();
     void killedSaveLeavesThePreviousFile();
     void twoSavesOfOneNewFileBothSucceed();
+    void linksInStickyFoldersAreFollowedAsTheKernelDoes_data();
+    void linksInStickyFoldersAreFollowedAsTheKernelDoes();
 };
 
 void TestFontListFile::lineBreaksInNamesBecomeSpaces_data()
@@ -962,6 +964,67 @@ void TestFontListFile::twoSavesOfOneNewFileBothSucceed()
         QVERIFY2(lists.contains(orvane::test::readFileBytes(path)), qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
     }
+}
+
+void TestFontListFile::linksInStickyFoldersAreFollowedAsTheKernelDoes_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("foreignLink");   // the link belongs to another user
+    QTest::addColumn<bool>("foreignFolder"); // the folder belongs to the link's owner
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link, sticky folder anyone may write") << 01777 << true << false << false;
+    QTest::newRow("own link there") << 01777 << false << false << true;
+    QTest::newRow("link of the folder's owner") << 01777 << true << true << true;
+    QTest::newRow("another user's link, sticky folder its group may write") << 01770 << true << false << true;
+    QTest::newRow("another user's link, folder not sticky") << 0777 << true << false << true;
+}
+
+// A link another user plants at the name between the save's open() and its
+// reading of the link is followed only where open() itself would follow it.
+void TestFontListFile::linksInStickyFoldersAreFollowedAsTheKernelDoes()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, foreignLink);
+    QFETCH(bool, foreignFolder);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("only root can give a link to another user");
+    const QString setting = QStringLiteral("/proc/sys/fs/protected_symlinks");
+    const QByteArray before = orvane::test::readFileBytes(setting);
+    if (before.trimmed() != "1" && !orvane::test::writeFileBytes(setting, "1\n"))
+        QSKIP("this machine has no fs.protected_symlinks=1 (it cannot be set)");
+    const auto undo = qScopeGuard([&] {
+        if (before.trimmed() != "1")
+            orvane::test::writeFileBytes(setting, before);
+    });
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QCOMPARE(::chmod(encoded(base.path()).constData(), 0755), 0);
+    const QString folder = base.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(base.path()).mkdir(QStringLiteral("shared")));
+    const uid_t other = 65534;
+    if (foreignFolder)
+        QCOMPARE(::chown(encoded(folder).constData(), other, gid_t(-1)), 0);
+    QCOMPARE(::chmod(encoded(folder).constData(), mode_t(folderMode)), 0);
+    const QString target = base.filePath(QStringLiteral("target.txt"));
+    QVERIFY(orvane::test::writeFileBytes(target, previousBytes));
+    const QString link = folder + QStringLiteral("/Fonts.txt");
+    symbolicLink(encoded(target).constData(), link);
+    if (foreignLink)
+        QCOMPARE(::lchown(encoded(link).constData(), other, gid_t(-1)), 0);
+
+    // What the kernel answers any program that opens the name.
+    const int opened = ::open(encoded(link).constData(), O_RDONLY | O_CLOEXEC);
+    const int kernel = opened < 0 ? errno : 0;
+    if (opened >= 0)
+        ::close(opened);
+    QCOMPARE(kernel, followed ? 0 : EACCES);
+
+    QByteArray path = encoded(link);
+    QCOMPARE(orvane::followLinks(path), kernel);
+    if (followed)
+        QCOMPARE(path, encoded(target));
 }
 
 QTEST_GUILESS_MAIN(TestFontListFile)
