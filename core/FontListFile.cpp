@@ -3,39 +3,88 @@
 
 #include "TextFormats.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMetaObject>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace orvane {
 
 namespace {
+
+// Enough for the save's own calls and an exception on its way out.
+constexpr std::size_t saveThreadStackSize = 512 * 1024;
+
+// Saves writing a regular file, and the latest of their deadlines on the
+// monotonic clock. Lock-free: a signal handler reads them.
+std::atomic<int> filesBeingSaved{0};
+std::atomic<std::int64_t> fileSavedByNs{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// Set once exit() has begun: a save that ends then tells nobody.
+std::atomic<bool> exiting{false};
+
+std::int64_t monotonicNs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// For as long as it lives, an end of the program waits for this save.
+class SavingFile
+{
+public:
+    explicit SavingFile(std::int64_t deadlineNs)
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            std::atexit([] {
+                exiting.store(true);
+                waitForFileBeingSaved();
+            });
+        });
+        std::int64_t latest = fileSavedByNs.load();
+        while (latest < deadlineNs && !fileSavedByNs.compare_exchange_weak(latest, deadlineNs)) {
+        }
+        filesBeingSaved.fetch_add(1);
+    }
+    ~SavingFile() { filesBeingSaved.fetch_sub(1); }
+    SavingFile(const SavingFile &) = delete;
+    SavingFile &operator=(const SavingFile &) = delete;
+};
 
 [[noreturn]] void cannotCreate(const QString &path, int error)
 {
@@ -73,32 +122,34 @@ QByteArray folderOf(const QByteArray &absolutePath)
     return slash <= 0 ? QByteArrayLiteral("/") : absolutePath.left(slash);
 }
 
-// The path symbolic links lead to, followed as open() follows them (with the
-// kernel's limit of 40 links); the file there need not exist. 0 or an errno.
-int followLinks(QByteArray &path)
+// The kernel's rule for links in sticky folders (fs.protected_symlinks): in
+// such a folder that anyone may write, a link is followed only for its owner
+// or where the folder's owner owns it, so that nobody can plant one where
+// another user's program is about to write. 0 or EACCES.
+int mayFollow(const QByteArray &link, const struct stat &info)
 {
-    for (int hops = 0;; ++hops) {
-        struct stat info = {};
-        if (::lstat(path.constData(), &info) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(info.st_mode))
-            return 0;
-        if (hops == 40)
-            return ELOOP;
-        QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
-            return errno;
-        if (length == target.size())
-            return ENAMETOOLONG;
-        target.truncate(length);
-        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
-    }
+    if (info.st_uid == ::geteuid())
+        return 0;
+    char rule = '1';
+    const Descriptor setting(::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC));
+    if (setting.isOpen() && ::read(setting.get(), &rule, 1) == 1 && rule == '0')
+        return 0;
+    struct stat folder = {};
+    if (::stat(folderOf(link).constData(), &folder) != 0)
+        return errno;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || folder.st_uid == info.st_uid)
+        return 0;
+    return EACCES;
 }
 
-constexpr char temporaryPrefix[] = ".orvane-";
+// A name nobody gives a file of their own, and on the file an attribute that
+// names the file itself (device and inode), written by the save before the
+// file gets that name: together they tell a left-over of a save apart from
+// anything a user keeps, a copy of a left-over included.
+constexpr char temporaryPrefix[] = ".orvane-unfinished-save-";
 constexpr char temporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int temporaryLetterCount = 8;
+constexpr int temporaryLetterCount = 16;
+constexpr char unfinishedSaveAttribute[] = "user.orvane.unfinished-save";
 
 // Short whatever the target's name: a name of 255 bytes still gets one.
 QByteArray randomNameIn(const QByteArray &folder)
@@ -122,10 +173,41 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+QByteArray unfinishedSaveMark(const struct stat &file)
+{
+    return QByteArray::number(quint64(file.st_dev)) + ':' + QByteArray::number(quint64(file.st_ino));
+}
+
+// False where the file system keeps no such attributes: a left-over of that
+// save then stays, as one nobody can prove to be ours.
+bool markUnfinished(int fd)
+{
+    struct stat file = {};
+    if (::fstat(fd, &file) != 0)
+        return false;
+    const QByteArray mark = unfinishedSaveMark(file);
+    return ::fsetxattr(fd, unfinishedSaveAttribute, mark.constData(), size_t(mark.size()), 0) == 0;
+}
+
+// Under its final name the file is the user's: the mark goes.
+void unmarkFinished(int fd)
+{
+    ::fremovexattr(fd, unfinishedSaveAttribute);
+}
+
+bool markedUnfinished(int fd, const struct stat &file)
+{
+    const QByteArray wanted = unfinishedSaveMark(file);
+    QByteArray mark(wanted.size() + 1, Qt::Uninitialized);
+    const ssize_t length = ::fgetxattr(fd, unfinishedSaveAttribute, mark.data(), size_t(mark.size()));
+    return length == wanted.size() && mark.left(length) == wanted;
+}
+
 // A file that a save killed between giving its new content a name and putting
-// it in place leaves behind. While a save runs, it holds a lock on its file,
-// so the one found unlocked has nobody left to finish it. Only this user's
-// own are taken away, and never the file the list goes to.
+// it in place leaves behind. Only a file that is provably such a left-over is
+// taken away: our kind of name, this user's, marked by the save as itself, and
+// not locked. While a save runs, it holds a lock on its file, so the one found
+// unlocked has nobody left to finish it. Never the file the list goes to.
 void removeLeftovers(const QByteArray &folder, const struct stat *target)
 {
     DIR *const directory = ::opendir(folder.constData());
@@ -145,7 +227,7 @@ void removeLeftovers(const QByteArray &folder, const struct stat *target)
         const Descriptor file(fd);
         struct stat opened = {};
         if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, named)
-            || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            || !markedUnfinished(file.get(), opened) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // Still under that name: the save that held it did not rename it meanwhile.
         if (::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
@@ -163,9 +245,10 @@ void syncFolder(const QByteArray &folder)
 
 // A file being written in a folder before it takes its final name. Where the
 // file system allows, it has no name at all until then, so a process killed
-// meanwhile leaves nothing behind; elsewhere it has a hidden one. It is locked
-// for as long as it is open, which tells a later save whether a hidden one is
-// left over (see removeLeftovers).
+// meanwhile leaves nothing behind; elsewhere it has a hidden one, marked as
+// an unfinished save for as long as it has that name. It is locked for as
+// long as it is open, which tells a later save whether a hidden one is left
+// over (see removeLeftovers).
 class Temporary
 {
 public:
@@ -188,6 +271,7 @@ public:
                 return;
             if (m_fd < 0)
                 continue;
+            markUnfinished(m_fd);
             // Between the open and the lock a later save could take it for a
             // left-over one: then it has gone, and another name is tried. Where
             // the file system has no locks, no save takes any away.
@@ -229,6 +313,8 @@ public:
     {
         // A name is needed for the rename: the only moment a kill can leave
         // something behind here is between this link and the rename.
+        if (m_name.isEmpty())
+            markUnfinished(m_fd);
         for (int attempt = 0; m_name.isEmpty() && attempt < 100; ++attempt) {
             const QByteArray name = randomNameIn(m_folder);
             if (linkAs(name))
@@ -259,6 +345,7 @@ private:
         if (::rename(m_name.constData(), target.constData()) != 0)
             return false;
         m_name.clear();
+        unmarkFinished(m_fd);
         return true;
     }
 
@@ -311,7 +398,8 @@ bool extendedAttributes(int fd, QMap<QByteArray, QByteArray> &attributes)
             return false;
     }
     for (const QByteArray &name : names.split('\0')) {
-        if (name.isEmpty())
+        // The mark of an unfinished save is the save's own, not the file's.
+        if (name.isEmpty() || name == unfinishedSaveAttribute)
             continue;
         for (;;) {
             const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
@@ -494,6 +582,29 @@ void writeInPlace(int fd, const QByteArray &bytes)
 
 } // namespace
 
+int followLinks(QByteArray &path)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        if (hops == 40)
+            return ELOOP;
+        if (const int error = mayFollow(path, info))
+            return error;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return errno;
+        if (length == target.size())
+            return ENAMETOOLONG;
+        target.truncate(length);
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+    }
+}
+
 QByteArray fontListBytes(const QStringList &names)
 {
     QByteArray bytes;
@@ -516,9 +627,34 @@ void ignoreWriteSignals()
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+void waitForFileBeingSaved()
+{
+    while (filesBeingSaved.load() > 0 && monotonicNs() < fileSavedByNs.load()) {
+        const timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+int descriptorsToSpare(int count)
+{
+    std::vector<int> opened;
+    int error = 0;
+    while (int(opened.size()) < count && !error) {
+        const int fd = ::eventfd(0, EFD_CLOEXEC);
+        if (fd >= 0)
+            opened.push_back(fd);
+        else
+            error = errno;
+    }
+    for (const int fd : opened)
+        ::close(fd);
+    return error;
+}
+
 void writeFontList(const QString &path, const QStringList &names)
 {
     const QDeadlineTimer deadline(fontListTimeLimitMs);
+    const std::int64_t deadlineNs = monotonicNs() + std::int64_t(fontListTimeLimitMs) * 1000000;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const QByteArray bytes = fontListBytes(names);
 
@@ -533,6 +669,7 @@ void writeFontList(const QString &path, const QStringList &names)
         if (!existing.isOpen()) {
             if (errno != ENOENT)
                 cannotCreate(fullPath, errno);
+            const SavingFile saving(deadlineNs);
             if (createFile(fullPath, bytes))
                 return;
             if (attempt == 10)
@@ -551,6 +688,7 @@ void writeFontList(const QString &path, const QStringList &names)
                 streamWriteError();
             return;
         }
+        const SavingFile saving(deadlineNs);
         ::fcntl(existing.get(), F_SETFL, ::fcntl(existing.get(), F_GETFL) & ~O_NONBLOCK);
         if (!replaceFile(fullPath, existing.get(), info, bytes))
             writeInPlace(existing.get(), bytes);
@@ -560,32 +698,78 @@ void writeFontList(const QString &path, const QStringList &names)
 
 bool writeFontListAside(const QString &path, const QStringList &names)
 {
-    struct Outcome
+    struct Save
     {
+        QString path;
+        QStringList names;
         std::atomic<bool> done{false};
         std::exception_ptr error;
+        QEventLoop *loop = nullptr; // touched on this thread only
     };
-    const auto outcome = std::make_shared<Outcome>();
-    std::unique_ptr<QThread> writer(QThread::create([path, names, outcome] {
-        try {
-            writeFontList(path, names);
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        outcome->done.store(true, std::memory_order_release);
-    }));
-    QEventLoop loop;
-    QObject::connect(writer.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    writer->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!outcome->done.load(std::memory_order_acquire)) {
-        // The program ends before the save does; the thread goes with it.
-        writer.release();
-        return false;
+    const auto save = std::make_shared<Save>();
+    save->path = path;
+    save->names = names;
+
+    // A thread of the system's, not a QThread: Qt ends the program when a
+    // thread of its own cannot have the descriptor that wakes it (a process
+    // at its limit of open files), and this one needs no event loop. Its
+    // stack is small, so that it starts where memory is short.
+    pthread_attr_t attributes;
+    if (const int error = ::pthread_attr_init(&attributes))
+        cannotCreate(QFileInfo(path).absoluteFilePath(), error);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    ::pthread_attr_setstacksize(&attributes, saveThreadStackSize);
+    // The signals that end the program are handled elsewhere, never on the
+    // thread a handler may wait for.
+    sigset_t ending;
+    sigset_t previous;
+    sigemptyset(&ending);
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM})
+        sigaddset(&ending, signalNumber);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    auto *handed = new std::shared_ptr<Save>(save);
+    pthread_t thread;
+    const int started = ::pthread_create(
+        &thread, &attributes,
+        [](void *argument) -> void * {
+            const std::unique_ptr<std::shared_ptr<Save>> held(static_cast<std::shared_ptr<Save> *>(argument));
+            const std::shared_ptr<Save> save = *held;
+            try {
+                writeFontList(save->path, save->names);
+            } catch (...) {
+                save->error = std::current_exception();
+            }
+            save->done.store(true, std::memory_order_release);
+            // Posted to the application object, which outlives any wait for it.
+            QCoreApplication *const application = exiting.load() ? nullptr : QCoreApplication::instance();
+            if (application)
+                QMetaObject::invokeMethod(
+                    application,
+                    [save] {
+                        if (save->loop)
+                            save->loop->quit();
+                    },
+                    Qt::QueuedConnection);
+            return nullptr;
+        },
+        handed);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        delete handed;
+        cannotCreate(QFileInfo(path).absoluteFilePath(), started);
     }
-    writer->wait();
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
+
+    QEventLoop loop;
+    save->loop = &loop;
+    if (!save->done.load(std::memory_order_acquire))
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    save->loop = nullptr;
+    // The program ends before the save does; the end waits for the file.
+    if (!save->done.load(std::memory_order_acquire))
+        return false;
+    if (save->error)
+        std::rethrow_exception(save->error);
     return true;
 }
 

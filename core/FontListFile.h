@@ -32,10 +32,28 @@ void writeFontList(const QString &path, const QStringList &names);
 
 // The same on a thread of its own, while this thread's event loop goes on
 // with everything but the user's input: the windows paint, the timers run and
-// a termination signal is seen. A failure is thrown here. Returns false at
-// once, the save left to finish on its own, where the event loop is told to
-// quit meanwhile (the program is ending).
+// a termination signal is seen. A failure is thrown here, and so is a thread
+// that cannot be started (with the system's reason in the create error's
+// words). Returns false at once, the save left to finish on its own, where
+// the event loop is told to quit meanwhile (the program is ending).
 bool writeFontListAside(const QString &path, const QStringList &names);
+
+// Returns once no save is writing a file, or once the time limit of the one
+// that is has passed: the program ending meanwhile would leave a file written
+// in place half old, half new. A device, pipe or socket is not waited for.
+// Only async-signal-safe calls, for a signal handler; exit() waits on its own.
+void waitForFileBeingSaved();
+
+// 0 where this process can still open `count` descriptors, else why not.
+// Qt ends the program when a thread it starts cannot have one of its own.
+int descriptorsToSpare(int count);
+
+// Where the path leads once symbolic links are followed as open() follows
+// them: at most 40, and by the kernel's rule for links in sticky folders
+// (fs.protected_symlinks), so that a link another user plants while the save
+// runs is refused as open() would refuse it. The file there need not exist.
+// 0 or an errno.
+int followLinks(QByteArray &path);
 
 // The bytes of such a file. A line break inside a name would split it into
 // two lines, so each one becomes a space.

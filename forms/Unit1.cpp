@@ -40,6 +40,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include <cstring>
 #include <exception>
 #include <iterator>
 
@@ -550,6 +551,15 @@ void TForm1::btn2Click()
 
 void TForm1::btn9Click()
 {
+    // Qt's dialog starts a thread for its file list when it is first made,
+    // and Qt ends the program when that thread cannot have a descriptor of
+    // its own; the save itself needs a few for its files.
+    if (!dlgSave1) {
+        if (const int error = orvane::descriptorsToSpare(4)) {
+            orvane::showDefaultErrorBox(QString::fromLocal8Bit(std::strerror(error)));
+            return;
+        }
+    }
     createSaveDialog();
     dlgSave1->setWindowTitle(QStringLiteral("Save Fonts List..."));
     // A name typed into a cancelled dialog is not offered again.

@@ -10,6 +10,7 @@
 
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -47,6 +48,11 @@ Application::Application(int &argc, char **argv)
     installEventFilter(new PlainTextPolicy(this));
     installEventFilter(new DialogFocusReturn(this));
     guardEveryWindow(this);
+    // Qt draws large images with the help of its thread pool, and ends the
+    // program where a thread it starts cannot have a descriptor of its own (a
+    // process at its limit of open files). Threads started while there was
+    // room are kept instead of being started again after a while idle.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 }
 
 QString Application::applicationTitle()

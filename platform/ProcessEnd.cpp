@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ProcessEnd.h"
 
+#include "FontListFile.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -22,6 +24,12 @@ ProcessEndHook &processEndHook()
 }
 
 volatile std::sig_atomic_t sessionEndSignalled = 0;
+volatile std::sig_atomic_t stuckWatchArmed = 0;
+
+// How long the GUI thread has to take up a termination signal before the
+// handler of the alarm ends the program itself. A thread that cannot start
+// can leave it waiting for good, and the session wants the program gone.
+constexpr unsigned stuckWatchSeconds = 2;
 bool sessionEndBegun = false;
 
 // [0] is written by the signal handler, [1] is read on the GUI thread.
@@ -33,10 +41,21 @@ QPointer<QSocketNotifier> &signalNotifier()
     return notifier;
 }
 
+// Only calls that are safe in a signal handler.
+extern "C" void onStuckWatchAlarm(int)
+{
+    waitForFileBeingSaved();
+    ::_exit(0);
+}
+
 extern "C" void onSessionEndSignal(int)
 {
     const int savedErrno = errno;
     sessionEndSignalled = 1;
+    if (!stuckWatchArmed) {
+        stuckWatchArmed = 1;
+        ::alarm(stuckWatchSeconds);
+    }
     const char byte = 1;
     // Nothing to do on failure: a full socket already holds a pending wake-up.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
@@ -50,10 +69,10 @@ bool createSignalSockets()
     return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) == 0;
 }
 
-void installHandler(int signalNumber)
+void installHandler(int signalNumber, void (*handler)(int))
 {
     struct sigaction action = {};
-    action.sa_handler = onSessionEndSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(signalNumber, &action, nullptr);
@@ -74,6 +93,8 @@ void endProcess(int exitCode)
         hook(exitCode);
         return;
     }
+    // A list written in place is finished, not cut short.
+    waitForFileBeingSaved();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(exitCode);
@@ -94,11 +115,15 @@ void installSessionEndHandlers(QObject *context)
     auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         drainSignalSocket();
+        // The GUI thread has taken it up: the normal end follows.
+        ::alarm(0);
+        stuckWatchArmed = 0;
         beginSessionEnd();
     });
     signalNotifier() = notifier;
-    installHandler(SIGTERM);
-    installHandler(SIGHUP);
+    installHandler(SIGALRM, onStuckWatchAlarm);
+    installHandler(SIGTERM, onSessionEndSignal);
+    installHandler(SIGHUP, onSessionEndSignal);
 }
 
 bool sessionEnding()

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +54,20 @@ const QByteArray previousBytes = QByteArrayLiteral("previous list\r\n");
 // Set in the environment of a copy of this program that only writes one list
 // under a file size limit and reports what it caught.
 constexpr char shortWriteVariable[] = "ORVANE_EXPORT_SHORT_WRITE";
+// Set in the environment of a copy of this program that runs as the program
+// does (termination signals handled, ended through endProcess) and saves a
+// long list to that file, until it is ended the way the other variable says:
+// "signal" (SIGTERM), "display" (a line on its standard input makes it call
+// exit(1), as Qt does when the display's connection breaks) or "stuck"
+// (SIGTERM while its GUI thread waits for good).
+constexpr char endDuringSaveVariable[] = "ORVANE_EXPORT_END_DURING_SAVE";
+constexpr char endHowVariable[] = "ORVANE_EXPORT_END_HOW";
+
+// Long enough for the save to be caught while it writes.
+QStringList longList()
+{
+    return QStringList(16, QString(1 << 20, QLatin1Char('n')));
+}
 
 // Hidden files included: a left-over temporary file must show up.
 QStringList entries(const QString &dir)
@@ -76,12 +93,17 @@ class TestExport : public QObject
 
 public:
     // As the program does at start-up, the signals of a failed write are
-    // ignored. In the copy of this program started by
+    // ignored and Qt's own event dispatcher is used. In the copy of this program started by
     // shortWriteKeepsThePreviousFile: write under a 16-byte file size limit and
     // print the error.
     static void initMain()
     {
         orvane::ignoreWriteSignals();
+        // The program's event dispatcher, not GLib's, which needs descriptors
+        // of its own where the program's does not.
+        qputenv("QT_NO_GLIB", "1");
+        if (qEnvironmentVariableIsSet(endDuringSaveVariable))
+            saveUntilEnded(qgetenv(endDuringSaveVariable), qgetenv(endHowVariable));
         const QByteArray target = qgetenv(shortWriteVariable);
         if (target.isEmpty())
             return;
@@ -95,6 +117,34 @@ public:
             std::exit(0);
         }
         std::exit(3);
+    }
+
+    [[noreturn]] static void saveUntilEnded(const QByteArray &target, const QByteArray &how)
+    {
+        static int argc = 1;
+        static char name[] = "tst_export";
+        static char *argv[] = {name, nullptr};
+        QCoreApplication application(argc, argv);
+        installSessionEndHandlers(&application);
+        QTimer::singleShot(0, &application, [target] {
+            try {
+                writeFontListAside(QString::fromLocal8Bit(target), longList());
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        });
+        if (how == "stuck") {
+            // Runs in the save's own event loop.
+            QTimer::singleShot(0, &application, [] {
+                for (;;)
+                    ::pause();
+            });
+        }
+        QSocketNotifier displayGone(STDIN_FILENO, QSocketNotifier::Read);
+        displayGone.setEnabled(how == "display");
+        QObject::connect(&displayGone, &QSocketNotifier::activated, [] { std::exit(1); });
+        endProcess(application.exec());
+        std::exit(5);
     }
 
 private Q_SLOTS:
@@ -118,8 +168,18 @@ private Q_SLOTS:
     void shortWriteKeepsThePreviousFile();
     void stuckPipeLeavesTheWindowGoing();
     void nonAsciiFamilyIsWrittenAsUtf8();
+    void noDescriptorToSpareShowsTheError_data();
+    void noDescriptorToSpareShowsTheError();
+    void noThreadForTheSaveShowsTheError();
+    void endingWhileAListIsWrittenInPlaceFinishesIt_data();
+    void endingWhileAListIsWrittenInPlaceFinishesIt();
 
 private:
+    // As root, runs the current test function (and data row) again in a copy
+    // of this program as "nobody" and checks that it passed there; false when
+    // this is already an ordinary user, who goes on with the test.
+    bool ranAsNobody();
+
     QTemporaryDir m_dir;
 };
 
@@ -373,27 +433,9 @@ void TestExport::refusedSaveShowsTheErrorAndCarriesOn_data()
 // permissions apply.
 void TestExport::refusedSaveShowsTheErrorAndCarriesOn()
 {
-    if (::geteuid() == 0) {
-        // Root writes anywhere: run this very test again in a copy of the program as "nobody".
-        QString whyNot;
-        const std::optional<test::NobodyUser> nobody = test::nobodyUser(&whyNot);
-        if (!nobody)
-            QSKIP(qPrintable(QStringLiteral("running as root, and ") + whyNot));
-        QProcess child;
-        child.setProcessEnvironment(nobody->environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(nobody->command.constFirst(),
-                    nobody->command.mid(1)
-                        + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
-                                      QStringLiteral("0"),
-                                      QStringLiteral("refusedSaveShowsTheErrorAndCarriesOn:")
-                                          + QString::fromUtf8(QTest::currentDataTag())});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : TestExport::refusedSaveShowsTheErrorAndCarriesOn"), output.constData());
+    // Root writes anywhere.
+    if (ranAsNobody())
         return;
-    }
 
     QFETCH(QString, name);
     QFETCH(bool, lockFolder);
@@ -524,6 +566,186 @@ void TestExport::nonAsciiFamilyIsWrittenAsUtf8()
     const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
     QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, path); }));
     QCOMPARE(test::readFileBytes(path), twoFamilies + QByteArrayLiteral("Z\xC3\xBCrich Grotesk\r\n"));
+}
+
+bool TestExport::ranAsNobody()
+{
+    if (::geteuid() != 0)
+        return false;
+    QString whyNot;
+    const std::optional<test::NobodyUser> nobody = test::nobodyUser(&whyNot);
+    if (!nobody) {
+        QTest::qSkip(qPrintable(QStringLiteral("running as root, and ") + whyNot), __FILE__, __LINE__);
+        return true;
+    }
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    QString selected = function;
+    if (QTest::currentDataTag())
+        selected += QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag());
+    QProcess child;
+    child.setProcessEnvironment(nobody->environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(nobody->command.constFirst(),
+                nobody->command.mid(1)
+                    + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
+                                  QStringLiteral("0"), selected});
+    const bool finished = child.waitForFinished(60000);
+    const QByteArray output = child.readAll();
+    [&] {
+        QVERIFY2(finished, output.constData());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains(("PASS   : TestExport::" + function).toUtf8()), output.constData());
+    }();
+    return true;
+}
+
+void TestExport::noDescriptorToSpareShowsTheError_data()
+{
+    QTest::addColumn<bool>("dialogMade");
+    QTest::newRow("first save") << false;
+    QTest::newRow("dialog made before") << true;
+}
+
+// A process at its limit of open files (ulimit -n): Qt would end the program
+// when its dialog or the save started a thread. The error box instead, and the
+// next save works.
+void TestExport::noDescriptorToSpareShowsTheError()
+{
+    QFETCH(bool, dialogMade);
+    auto form = orvane::test::makeSteadyForm();
+    // Drawn once, while Qt could still start the threads that help it draw.
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->repaint();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    if (dialogMade)
+        QVERIFY(runSaveDialog(*form, [](QFileDialog *dialog) { dialog->reject(); }));
+
+    rlimit before = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    // Every descriptor below the lowest free one is open: none can be opened.
+    const auto noneToSpare = [&] {
+        const int lowestFree = ::eventfd(0, EFD_CLOEXEC);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        const rlimit limit{rlim_t(lowestFree), before.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    };
+    test::MessageBoxAnswerer answerer;
+    if (dialogMade) {
+        QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+            noneToSpare();
+            test::confirmFileName(dialog, path);
+        }));
+    } else {
+        noneToSpare();
+        form->btn9->click();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    QVERIFY(!answerer.seen.isEmpty());
+    QCOMPARE(answerer.seen.constLast().caption, QStringLiteral("Font Browser"));
+    QCOMPARE(answerer.seen.constLast().text, dialogMade ? cannotCreate(path, "Too many open files") + QLatin1Char('.')
+                                                        : QStringLiteral("Too many open files."));
+    QCOMPARE(entries(dir.path()), QStringList());
+
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, path); }));
+    QCOMPARE(test::readFileBytes(path), twoFamilies);
+}
+
+// No thread can be started for the save (ulimit -u at the user's process
+// count; root has no such limit): the error box, and the program carries on.
+void TestExport::noThreadForTheSaveShowsTheError()
+{
+    if (ranAsNobody())
+        return;
+    auto form = orvane::test::makeSteadyForm();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    // Qt's dialog starts its own thread when first made.
+    QVERIFY(runSaveDialog(*form, [](QFileDialog *dialog) { dialog->reject(); }));
+
+    rlimit before = {};
+    QCOMPARE(::getrlimit(RLIMIT_NPROC, &before), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NPROC, &before); });
+    test::MessageBoxAnswerer answerer;
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) {
+        const rlimit none{0, before.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_NPROC, &none), 0);
+        test::confirmFileName(dialog, path);
+    }));
+    ::setrlimit(RLIMIT_NPROC, &before);
+    QVERIFY(!answerer.seen.isEmpty());
+    QCOMPARE(answerer.seen.constLast().text, cannotCreate(path, "Resource temporarily unavailable") + QLatin1Char('.'));
+    QCOMPARE(entries(dir.path()), QStringList());
+
+    QVERIFY(runSaveDialog(*form, [&](QFileDialog *dialog) { test::confirmFileName(dialog, path); }));
+    QCOMPARE(test::readFileBytes(path), twoFamilies);
+}
+
+void TestExport::endingWhileAListIsWrittenInPlaceFinishesIt_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SIGTERM") << QByteArray("signal") << 0;
+    QTest::newRow("display connection lost") << QByteArray("display") << 1;
+    QTest::newRow("SIGTERM with the GUI thread stuck") << QByteArray("stuck") << 0;
+}
+
+// A file with another hard link is written in place: ended in the middle of
+// that, the program finishes the list first, never leaving the new one cut
+// short over the old.
+void TestExport::endingWhileAListIsWrittenInPlaceFinishesIt()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Fonts.txt"));
+    const QString other = dir.filePath(QStringLiteral("Other.txt"));
+    const QByteArray whole = fontListBytes(longList());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(endDuringSaveVariable), path);
+    environment.insert(QString::fromLatin1(endHowVariable), QString::fromLatin1(how));
+
+    int caught = 0;
+    for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+        QFile::remove(path);
+        QFile::remove(other);
+        QVERIFY(test::writeFileBytes(path, previousBytes));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        bool ended = false;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!ended && waiting.elapsed() < 20000 && !child.waitForFinished(0)) {
+            struct stat info = {};
+            if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_size <= previousBytes.size()
+                || info.st_size >= whole.size())
+                continue;
+            if (how == "display")
+                child.write("\n");
+            else
+                ::kill(pid_t(child.processId()), SIGTERM);
+            ended = true;
+        }
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+            continue;
+        }
+        ++caught;
+        QVERIFY2(child.waitForFinished(20000), "the program did not end");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), exitCode);
+        const QByteArray content = test::readFileBytes(path);
+        QVERIFY2(content == whole || content == previousBytes,
+                 qPrintable(QStringLiteral("%1 bytes, neither the old list nor the new one").arg(content.size())));
+    }
+    QVERIFY2(caught > 0, "no save was caught while it wrote");
 }
 
 ORVANE_TEST_MAIN_BODY(orvane::Application, TestExport, "Arial", "Trebuchet MS")

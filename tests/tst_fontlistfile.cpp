@@ -259,12 +259,22 @@ void fileWithAccessListAndAttributes(Fixture &f)
         f.missing = QStringLiteral("attribute flags here");
 }
 
-// A hidden file like the one a save leaves when killed between naming its new
-// content and renaming it into place.
-QString hiddenTemporaryFile(Fixture &f, const char *name)
+constexpr char unfinishedSavePrefix[] = ".orvane-unfinished-save-";
+
+// A hidden file as a save leaves it when killed between naming its new content
+// and renaming it into place: its kind of name, and marked with the device and
+// inode of the file it was made as (itself, unless `markedAs` names another).
+QString unfinishedSave(Fixture &f, const char *letters, const QString &markedAs = QString())
 {
-    const QString path = in(f, QString::fromLatin1(name));
+    const QString path = in(f, QString::fromLatin1(unfinishedSavePrefix) + QString::fromLatin1(letters));
     previousFile(path);
+    struct stat file = {};
+    if (::stat(encoded(markedAs.isEmpty() ? path : markedAs).constData(), &file) != 0)
+        return path;
+    const QByteArray mark = QByteArray::number(quint64(file.st_dev)) + ':' + QByteArray::number(quint64(file.st_ino));
+    if (::setxattr(encoded(path).constData(), "user.orvane.unfinished-save", mark.constData(), size_t(mark.size()), 0)
+        != 0)
+        f.missing = QStringLiteral("user attributes here");
     return path;
 }
 
@@ -459,15 +469,42 @@ const SaveCase saveCases[] = {
     {"hidden file a killed save left", Saver::Self, false,
      [](Fixture &f) {
          existingFile(f, 0644);
-         f.leftOver << QDir(f.folder).relativeFilePath(hiddenTemporaryFile(f, ".orvane-k1ll3d00"));
+         f.leftOver << QDir(f.folder).relativeFilePath(unfinishedSave(f, "k1ll3d0000000000"));
      },
      nullptr, Outcome::Replaced},
     {"hidden file of a save still under way", Saver::Self, false,
      [](Fixture &f) {
          existingFile(f, 0644);
-         f.held = ::open(encoded(hiddenTemporaryFile(f, ".orvane-w0rk1ng0")).constData(), O_RDONLY | O_CLOEXEC);
+         f.held = ::open(encoded(unfinishedSave(f, "w0rk1ng000000000")).constData(), O_RDONLY | O_CLOEXEC);
          QVERIFY(f.held >= 0);
          QCOMPARE(::flock(f.held, LOCK_EX), 0);
+     },
+     nullptr, Outcome::Replaced},
+    // None of them is provably a left-over of a save: all stay.
+    {"user's files with names like a save's", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         for (const char *name : {".orvane-settings", ".orvane-fontlist", ".orvane-k1ll3d00"})
+             previousFile(in(f, QString::fromLatin1(name)));
+         previousFile(in(f, QString::fromLatin1(unfinishedSavePrefix) + QStringLiteral("n0mark0000000000")));
+     },
+     nullptr, Outcome::Replaced},
+    {"copy of a left-over, marked as another file", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         unfinishedSave(f, "c0py000000000000", f.file);
+     },
+     nullptr, Outcome::Replaced},
+    {"list the user saved over a file with a save's kind of name", Saver::Self, false,
+     [](Fixture &f) {
+         existingFile(f, 0644);
+         const QString own = in(f, QString::fromLatin1(unfinishedSavePrefix) + QStringLiteral("m1ne000000000000"));
+         previousFile(own);
+         try {
+             orvane::writeFontList(own, savedNames);
+         } catch (const std::runtime_error &e) {
+             QFAIL(e.what());
+         }
      },
      nullptr, Outcome::Replaced},
     {"another user's file in a sticky folder anyone may write", Saver::Root, true,
@@ -604,6 +641,8 @@ private Q_SLOTS:
     void fullDiskFailsBeforeTheFileIsTouched();
     void killedSaveLeavesThePreviousFile();
     void twoSavesOfOneNewFileBothSucceed();
+    void linksInStickyFoldersAreFollowedAsTheKernelDoes_data();
+    void linksInStickyFoldersAreFollowedAsTheKernelDoes();
 };
 
 void TestFontListFile::lineBreaksInNamesBecomeSpaces_data()
@@ -925,6 +964,67 @@ void TestFontListFile::twoSavesOfOneNewFileBothSucceed()
         QVERIFY2(lists.contains(orvane::test::readFileBytes(path)), qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Fonts.txt")});
     }
+}
+
+void TestFontListFile::linksInStickyFoldersAreFollowedAsTheKernelDoes_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("foreignLink");   // the link belongs to another user
+    QTest::addColumn<bool>("foreignFolder"); // the folder belongs to the link's owner
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link, sticky folder anyone may write") << 01777 << true << false << false;
+    QTest::newRow("own link there") << 01777 << false << false << true;
+    QTest::newRow("link of the folder's owner") << 01777 << true << true << true;
+    QTest::newRow("another user's link, sticky folder its group may write") << 01770 << true << false << true;
+    QTest::newRow("another user's link, folder not sticky") << 0777 << true << false << true;
+}
+
+// A link another user plants at the name between the save's open() and its
+// reading of the link is followed only where open() itself would follow it.
+void TestFontListFile::linksInStickyFoldersAreFollowedAsTheKernelDoes()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, foreignLink);
+    QFETCH(bool, foreignFolder);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("only root can give a link to another user");
+    const QString setting = QStringLiteral("/proc/sys/fs/protected_symlinks");
+    const QByteArray before = orvane::test::readFileBytes(setting);
+    if (before.trimmed() != "1" && !orvane::test::writeFileBytes(setting, "1\n"))
+        QSKIP("this machine has no fs.protected_symlinks=1 (it cannot be set)");
+    const auto undo = qScopeGuard([&] {
+        if (before.trimmed() != "1")
+            orvane::test::writeFileBytes(setting, before);
+    });
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QCOMPARE(::chmod(encoded(base.path()).constData(), 0755), 0);
+    const QString folder = base.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(base.path()).mkdir(QStringLiteral("shared")));
+    const uid_t other = 65534;
+    if (foreignFolder)
+        QCOMPARE(::chown(encoded(folder).constData(), other, gid_t(-1)), 0);
+    QCOMPARE(::chmod(encoded(folder).constData(), mode_t(folderMode)), 0);
+    const QString target = base.filePath(QStringLiteral("target.txt"));
+    QVERIFY(orvane::test::writeFileBytes(target, previousBytes));
+    const QString link = folder + QStringLiteral("/Fonts.txt");
+    symbolicLink(encoded(target).constData(), link);
+    if (foreignLink)
+        QCOMPARE(::lchown(encoded(link).constData(), other, gid_t(-1)), 0);
+
+    // What the kernel answers any program that opens the name.
+    const int opened = ::open(encoded(link).constData(), O_RDONLY | O_CLOEXEC);
+    const int kernel = opened < 0 ? errno : 0;
+    if (opened >= 0)
+        ::close(opened);
+    QCOMPARE(kernel, followed ? 0 : EACCES);
+
+    QByteArray path = encoded(link);
+    QCOMPARE(orvane::followLinks(path), kernel);
+    if (followed)
+        QCOMPARE(path, encoded(target));
 }
 
 QTEST_GUILESS_MAIN(TestFontListFile)
