@@ -18,24 +18,21 @@ namespace {
 
 // Real fonts name their faces this way: a static family of eight weights and
 // widths (each face its own width scale, see make_fonts.py's FACES), a
-// variable upright and italic with named instances, and a font with an
-// English and a Japanese family name.
+// variable upright and italic with named instances, a font with an English
+// and a Japanese family name, and a bitmap font, which has no name table.
 const QString staticFamily = QStringLiteral("Kilo Sans");
 const QString variableFamily = QStringLiteral("Vary");
 const QString localizedFamily = QStringLiteral("Nihon Mincho");
+const QString bitmapFamily = QStringLiteral("Oscar Bitmap");
 const QString sample = QStringLiteral("Hamburgefonstiv");
 
 // Every entry the fixture fonts make, in the list's order.
 const QStringList expectedEntries = {
-    QStringLiteral("Arial"),
-    QStringLiteral("Default"),
-    QStringLiteral("Kilo Sans"),
-    QStringLiteral("Kilo Sans Condensed"),
-    QStringLiteral("Kilo Sans Light"),
-    QStringLiteral("Nihon Mincho"),
-    QStringLiteral("Vary"),
-    QStringLiteral("Vary Light"),
-    QStringLiteral("Vary Thin"),
+    QStringLiteral("Arial"),           QStringLiteral("Default"),
+    QStringLiteral("Kilo Sans"),       QStringLiteral("Kilo Sans Condensed"),
+    QStringLiteral("Kilo Sans Light"), QStringLiteral("Nihon Mincho"),
+    QStringLiteral("Oscar Bitmap"),    QStringLiteral("Vary"),
+    QStringLiteral("Vary Light"),      QStringLiteral("Vary Thin"),
 };
 
 // How much wider than Kilo Sans Regular the sample is in the entry's face.
@@ -64,7 +61,8 @@ public:
         const QString dir = test::fixtureFontDir();
         if (!test::makeFixtureFaces(dir, QStringLiteral("static"), staticFamily)
             || !test::makeFixtureFaces(dir, QStringLiteral("variable"), variableFamily)
-            || !test::makeFixtureFaces(dir, QStringLiteral("localized"), localizedFamily))
+            || !test::makeFixtureFaces(dir, QStringLiteral("localized"), localizedFamily)
+            || !test::makeFixtureFaces(dir, QStringLiteral("bitmap"), bitmapFamily))
             qFatal("cannot make the fixture faces");
         test::cacheFixtureFonts();
     }
