@@ -509,6 +509,13 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
     QList<QByteArray> files;
     for (FcPattern *font : std::as_const(m_covering))
         add(files, font);
+    // Qt draws a character the shown family lacks in the face of a fallback
+    // family that best fits the text's style: the italic sample's stand-ins
+    // come from the fallback's italic face only if Qt has it.
+    for (FcPattern *covering : std::as_const(m_covering)) {
+        for (FcPattern *font : facesOf(faceEntryName(covering)))
+            add(files, font);
+    }
     for (const QByteArray &family : std::as_const(m_kept)) {
         for (FcPattern *font : facesOf(family))
             add(files, font);

@@ -9,8 +9,11 @@
 
 #include <QFileDialog>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace orvane;
 
@@ -25,14 +28,23 @@ const QString variableFamily = QStringLiteral("Vary");
 const QString localizedFamily = QStringLiteral("Nihon Mincho");
 const QString bitmapFamily = QStringLiteral("Oscar Bitmap");
 const QString sample = QStringLiteral("Hamburgefonstiv");
+// Only "Papa Stars" has the star: every other family draws it with a stand-in.
+const QString starsFamily = QStringLiteral("Papa Stars");
+const QString starCodePoint = QStringLiteral("2605");
 
 // Every entry the fixture fonts make, in the list's order.
 const QStringList expectedEntries = {
-    QStringLiteral("Arial"),           QStringLiteral("Default"),
-    QStringLiteral("Kilo Sans"),       QStringLiteral("Kilo Sans Condensed"),
-    QStringLiteral("Kilo Sans Light"), QStringLiteral("Nihon Mincho"),
-    QStringLiteral("Oscar Bitmap"),    QStringLiteral("Vary"),
-    QStringLiteral("Vary Light"),      QStringLiteral("Vary Thin"),
+    QStringLiteral("Arial"),
+    QStringLiteral("Default"),
+    QStringLiteral("Kilo Sans"),
+    QStringLiteral("Kilo Sans Condensed"),
+    QStringLiteral("Kilo Sans Light"),
+    QStringLiteral("Nihon Mincho"),
+    QStringLiteral("Oscar Bitmap"),
+    QStringLiteral("Papa Stars"),
+    QStringLiteral("Vary"),
+    QStringLiteral("Vary Light"),
+    QStringLiteral("Vary Thin"),
 };
 
 // How much wider than Kilo Sans Regular the sample is in the entry's face.
@@ -62,7 +74,11 @@ public:
         if (!test::makeFixtureFaces(dir, QStringLiteral("static"), staticFamily)
             || !test::makeFixtureFaces(dir, QStringLiteral("variable"), variableFamily)
             || !test::makeFixtureFaces(dir, QStringLiteral("localized"), localizedFamily)
-            || !test::makeFixtureFaces(dir, QStringLiteral("bitmap"), bitmapFamily))
+            || !test::makeFixtureFaces(dir, QStringLiteral("bitmap"), bitmapFamily)
+            || !test::makeFixtureFont(dir + QStringLiteral("/Papa-Stars-Regular.ttf"), starsFamily,
+                                      QStringLiteral("Regular"), 0.7, starCodePoint)
+            || !test::makeFixtureFont(dir + QStringLiteral("/Papa-Stars-Italic.ttf"), starsFamily,
+                                      QStringLiteral("Italic"), 0.7, starCodePoint))
             qFatal("cannot make the fixture faces");
         test::cacheFixtureFonts();
     }
@@ -74,6 +90,8 @@ private Q_SLOTS:
     void anEntryDrawsItsOwnFaces_data();
     void anEntryDrawsItsOwnFaces();
     void totalGoToAndSaveFollowTheEntries();
+    void standInsFollowTheSampleStyle_data();
+    void standInsFollowTheSampleStyle();
 };
 
 void TestFaces::initTestCase()
@@ -174,6 +192,36 @@ void TestFaces::totalGoToAndSaveFollowTheEntries()
     QVERIFY(dialog && dialog == form->dlgSave1);
     QCOMPARE(test::readFileBytes(path),
              (expectedEntries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+}
+
+void TestFaces::standInsFollowTheSampleStyle_data()
+{
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("upright") << false;
+    QTest::newRow("italic") << true;
+}
+
+void TestFaces::standInsFollowTheSampleStyle()
+{
+    QFETCH(bool, italic);
+    const QString entry = staticFamily + QStringLiteral(" Light");
+    showFamily(entry);
+    QFont font(drawingFamilyFor(entry));
+    font.setItalic(italic);
+    QTextLayout layout(QStringLiteral("A") + QChar(0x2605), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    bool found = false;
+    for (const QGlyphRun &run : runs) {
+        if (run.rawFont().familyName() != starsFamily)
+            continue;
+        found = true;
+        // Its own italic face, not its upright one slanted.
+        QCOMPARE(run.rawFont().styleName(), italic ? QStringLiteral("Italic") : QStringLiteral("Regular"));
+    }
+    QVERIFY(found);
 }
 
 ORVANE_TEST_MAIN(TestFaces, "Arial")
