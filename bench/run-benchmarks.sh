@@ -94,7 +94,27 @@ EOF
 EOF
 }
 
-fc_families() { fc-list --format '%{family[0]}\n' | sort -u | wc -l; }
+# The list's entries as fc-list shows the fonts: the legacy family (the last
+# family name in English, or in the first name's language), or for a named
+# instance of a variable font that family and the instance's weight, unless
+# it is Regular or Bold.
+fc_families() {
+    fc-list --format '%{family}\t%{familylang}\t%{style[0]}\t%{index}\t%{variable}\n' | awk -F'\t' '
+    {
+        n = split($1, names, ","); split($2, langs, ",")
+        lang = langs[1]
+        for (i = 1; i <= n; i++) if (langs[i] == "en" || langs[i] ~ /^en-/) { lang = langs[i]; break }
+        entry = names[1]
+        if (lang != "") for (i = 2; i <= n; i++) if (langs[i] == lang) entry = names[i]
+        if ($4 >= 65536 && $5 != "True") {
+            w = ""; m = split($3, words, " ")
+            for (i = 1; i <= m; i++) if (tolower(words[i]) != "italic" && tolower(words[i]) != "oblique")
+                w = w (w == "" ? "" : " ") words[i]
+            if (w != "" && tolower(w) != "regular" && tolower(w) != "bold") entry = entry " " w
+        }
+        print entry
+    }' | sort -u | wc -l
+}
 
 # Sets MAPPED_MS to the milliseconds from launching CMD until a visible window
 # named NAME exists, or to "timeout" when none came within LIMIT seconds. The
@@ -278,7 +298,7 @@ run_scenario() {
     echo "(idle: About window $ABOUT_STATE)"
     row "peak memory, program mapped (MB)" "$((hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$hwm <= 102400")"
     row "peak memory, 1000 clicks (MB)" "$((fig_hwm / 1024))" "-" "-" "-" "<= 100 MB" "$(verdict "$fig_hwm <= 102400")"
-    row "families listed" "$listed" "fc-list families + 1" "$((count + 1))" "-" "equal" \
+    row "entries listed" "$listed" "fc-list entries + 1" "$((count + 1))" "-" "equal" \
         "$(verdict "$listed == $count + 1")"
     echo "(floors: fc-list : family median of 5; windows: median of $runs launches to mapped)"
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DrawableFonts.h"
 
+#include "FaceEntries.h"
 #include "FontRescanReport.h"
 #include "InstalledFonts.h"
 #include "RefreshFont.h"
@@ -140,6 +141,7 @@ void DrawableFonts::forgetInstalled()
     // The fonts Qt may see stay referenced by the current configuration until
     // refresh() replaces them.
     m_byFamily.clear();
+    m_byOtherName.clear();
     m_covering.clear();
     m_indexed = false;
 }
@@ -165,6 +167,8 @@ QByteArray DrawableFonts::rulesKey() const
     QByteArray key = rulesFingerprint(m_installed.config());
     for (const QByteArray &family : m_bracketed)
         key += '\1' + family;
+    for (const QByteArray &rule : m_entryRules)
+        key += '\2' + rule;
     return key;
 }
 
@@ -229,6 +233,13 @@ FcConfig *DrawableFonts::createRulesConfig()
                + "</string></test><edit name=\"family\" mode=\"prepend\"><string>"
                + xmlEscaped(drawableFamilyName(QString::fromUtf8(family)).toUtf8()) + "</string></edit></match>\n";
     }
+    // Qt registers a font under its first family name, and under each further
+    // one that comes with a style name of its own. So an entry that is not its
+    // fonts' first family name is made so, and its fonts keep their first
+    // style name only: "Kilo Sans Condensed" (style "Condensed", "Regular")
+    // would otherwise be one more Regular face of "Kilo Sans".
+    for (const QByteArray &rule : std::as_const(m_entryRules))
+        xml += rule;
     xml += "</fontconfig>\n";
 
     FcConfig *config = FcConfigCreate();
@@ -297,6 +308,7 @@ void DrawableFonts::findCoveringFonts(FcConfig *from)
 bool DrawableFonts::indexInstalledFonts(bool checkCoverage)
 {
     m_byFamily.clear();
+    m_byOtherName.clear();
     m_covering.clear();
     m_indexed = true;
     FcFontSet *fonts = m_installed.fonts();
@@ -305,12 +317,25 @@ bool DrawableFonts::indexInstalledFonts(bool checkCoverage)
     m_byFamily.reserve(fonts->nfont);
     bool covered = m_everyCharacter != nullptr;
     QHash<QByteArray, FcPattern *> covering;
+    QSet<QByteArray> entryRules;
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern *font = fonts->fonts[i];
+        const QByteArray entry = faceEntryName(font);
+        if (!entry.isEmpty())
+            m_byFamily[QByteArray(entry.constData(), entry.size())].append(font);
         FcChar8 *family = nullptr;
-        for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
-            if (family)
-                m_byFamily[QByteArray(reinterpret_cast<const char *>(family))].append(font);
+        for (int k = entry.isEmpty() ? 0 : 1; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+            const QByteArray name(reinterpret_cast<const char *>(family));
+            if (family && name != entry)
+                m_byOtherName[name].append(font);
+        }
+        const QByteArray tests = faceEntryScanTests(font, entry);
+        if (!tests.isEmpty()) {
+            entryRules.insert("<match target=\"scan\">" + tests
+                              + "<edit name=\"family\" mode=\"prepend_first\"><string>"
+                              + xmlEscaped(drawableFamilyName(QString::fromUtf8(entry)).toUtf8())
+                              + "</string></edit><edit name=\"style\" mode=\"assign_replace\"><name>style</name>"
+                                "</edit></match>\n");
         }
         FcChar8 *file = nullptr;
         if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file
@@ -329,12 +354,24 @@ bool DrawableFonts::indexInstalledFonts(bool checkCoverage)
             m_covering.append(font);
     }
     m_bracketed.clear();
-    for (auto it = m_byFamily.cbegin(); it != m_byFamily.cend(); ++it) {
-        if (it.key().contains('[') || it.key().contains(']'))
-            m_bracketed.append(it.key());
+    for (const auto *names : {&m_byFamily, &m_byOtherName}) {
+        for (auto it = names->cbegin(); it != names->cend(); ++it) {
+            if ((it.key().contains('[') || it.key().contains(']')) && !m_bracketed.contains(it.key()))
+                m_bracketed.append(it.key());
+        }
     }
     std::sort(m_bracketed.begin(), m_bracketed.end());
+    m_entryRules = QList<QByteArray>(entryRules.cbegin(), entryRules.cend());
+    std::sort(m_entryRules.begin(), m_entryRules.end());
     return covered && m_covering.size() == m_coveringFaces.size();
+}
+
+// The fonts of an entry; for a name that is no entry, the fonts that carry it
+// among their further family names (as fontconfig's substitutions may give).
+QList<FcPattern *> DrawableFonts::facesOf(const QByteArray &name) const
+{
+    const auto entry = m_byFamily.constFind(name);
+    return entry != m_byFamily.cend() ? entry.value() : m_byOtherName.value(name);
 }
 
 // Makes Qt read fontconfig's current configuration again on its next font
@@ -472,13 +509,20 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
     QList<QByteArray> files;
     for (FcPattern *font : std::as_const(m_covering))
         add(files, font);
+    // Qt draws a character the shown family lacks in the face of a fallback
+    // family that best fits the text's style: the italic sample's stand-ins
+    // come from the fallback's italic face only if Qt has it.
+    for (FcPattern *covering : std::as_const(m_covering)) {
+        for (FcPattern *font : facesOf(faceEntryName(covering)))
+            add(files, font);
+    }
     for (const QByteArray &family : std::as_const(m_kept)) {
-        for (FcPattern *font : m_byFamily.value(family))
+        for (FcPattern *font : facesOf(family))
             add(files, font);
     }
     QList<QByteArray> shownFiles;
     if (!m_shown.isEmpty()) {
-        for (FcPattern *font : m_byFamily.value(m_shown))
+        for (FcPattern *font : facesOf(m_shown))
             add(shownFiles, font);
     }
 
@@ -550,9 +594,9 @@ void DrawableFonts::show(const QString &family)
     if (!m_indexed)
         indexInstalledFonts(false);
     QByteArray name = family.toUtf8();
-    if (!m_byFamily.contains(name)) {
+    if (facesOf(name).isEmpty()) {
         const QByteArray installed = installedFamilyName(family).toUtf8();
-        if (m_byFamily.contains(installed))
+        if (!facesOf(installed).isEmpty())
             name = installed;
     }
     if (m_kept.contains(name))

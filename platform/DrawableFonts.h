@@ -69,6 +69,7 @@ private:
     bool useRulesConfig();
     void findCoveringFonts(FcConfig *from);
     bool indexInstalledFonts(bool checkCoverage);
+    QList<FcPattern *> facesOf(const QByteArray &name) const;
     void reloadQtFontDatabase();
     void removeStaleCaches();
     bool linkDrawableFiles(const QList<QByteArray> &files, bool prune);
@@ -100,11 +101,16 @@ private:
     QList<QByteArray> m_coveringFaces;
     QSet<QByteArray> m_coveringFiles;
     QList<FcPattern *> m_covering;
-    // Each installed font under every family name it carries.
+    // Each installed font under its entry (see FaceEntries.h), and under
+    // every further family name it carries.
     QHash<QByteArray, QList<FcPattern *>> m_byFamily;
+    QHash<QByteArray, QList<FcPattern *>> m_byOtherName;
     bool m_indexed = false;
     // The installed families named with square brackets, sorted.
     QList<QByteArray> m_bracketed;
+    // The scan rules that make each entry its fonts' first family name where
+    // it is not, sorted.
+    QList<QByteArray> m_entryRules;
     // In the order they were asked for, which the folders keep.
     QList<QByteArray> m_kept;
     QByteArray m_shown;

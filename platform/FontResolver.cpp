@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FontResolver.h"
 
+#include "FaceEntries.h"
 #include "FontconfigSetup.h"
 #include "ScreenFonts.h"
 
@@ -66,9 +67,9 @@ QString fontconfigMatch(const QString &requested)
     FcPatternDestroy(pattern);
     QString family;
     if (match) {
-        FcChar8 *name = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
-            family = QString::fromUtf8(reinterpret_cast<const char *>(name));
+        // The entry the font is listed under, which is also the name the
+        // drawable fonts give it to Qt.
+        family = QString::fromUtf8(faceEntryName(match));
         FcPatternDestroy(match);
     }
     return family.isEmpty() ? requested : family;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ScreenFonts.h"
 
+#include "FaceEntries.h"
 #include "FontconfigSetup.h"
 
 #include <fontconfig/fontconfig.h>
@@ -12,8 +13,8 @@ namespace orvane {
 
 QStringList fontconfigFamilies()
 {
-    // The installed fonts as fontconfig read them, each font under its own
-    // (first) family name. Asking FcFontList for the families would build and
+    // The installed fonts as fontconfig read them, each font under its entry
+    // (see FaceEntries.h). Asking FcFontList for the families would build and
     // hash a new pattern per font, which costs several times what this does.
     QStringList families;
     QSet<QByteArray> seen;
@@ -21,13 +22,9 @@ QStringList fontconfigFamilies()
         families.reserve(fonts->nfont);
         seen.reserve(fonts->nfont);
         for (int i = 0; i < fonts->nfont; ++i) {
-            FcChar8 *family = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family || !*family)
-                continue;
             // The installed set owns the text for as long as this runs.
-            const char *text = reinterpret_cast<const char *>(family);
-            const QByteArray name = QByteArray::fromRawData(text, qsizetype(qstrlen(text)));
-            if (seen.contains(name))
+            const QByteArray name = faceEntryName(fonts->fonts[i]);
+            if (name.isEmpty() || seen.contains(name))
                 continue;
             seen.insert(name);
             families.append(QString::fromUtf8(name));

@@ -7,8 +7,9 @@
 
 namespace orvane {
 
-// The family names fontconfig knows, each family once, under its own (first)
-// name: the source of the program-wide catalogue.
+// The entries of the installed fonts (see FaceEntries.h), each once, in the
+// order fontconfig lists their first fonts: the source of the program-wide
+// catalogue.
 QStringList fontconfigFamilies();
 
 // The program-wide catalogue, like the platform's own screen-font list.

@@ -167,6 +167,20 @@ bool makeFixtureFont(const QString &path, const QString &family, const QString &
     return true;
 }
 
+bool makeFixtureFaces(const QString &dir, const QString &kind, const QString &family)
+{
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral(ORVANE_FIXTURE_PYTHON),
+                 {QStringLiteral(ORVANE_MAKE_FONTS_SCRIPT), QStringLiteral("--faces"), kind, QStringLiteral("--family"),
+                  family, dir});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        qWarning("make_fonts.py --faces %s failed for family \"%s\"", qPrintable(kind), qPrintable(family));
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The program keeps files in the user's runtime, cache, config and data

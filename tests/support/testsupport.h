@@ -58,6 +58,9 @@ void reloadFontConfig();
 // fails. extraCodePoints ("2603,2602") get glyphs beyond the usual Latin-1 set.
 bool makeFixtureFont(const QString &path, const QString &family, const QString &style = QStringLiteral("Regular"),
                      double widthScale = 1.0, const QString &extraCodePoints = QString());
+// Writes a family named as shipped fonts name theirs into dir with
+// make_fonts.py --faces (kind "static", "variable" or "localized").
+bool makeFixtureFaces(const QString &dir, const QString &kind, const QString &family);
 
 // Offscreen platform unless one is chosen, en_US locale, C.UTF-8 character
 // handling (the only UTF-8 locale installed on the build machines), and HOME
