@@ -116,6 +116,24 @@ void setFamily(QWidget *widget, const QString &family)
     widget->setFont(font);
 }
 
+// Qt keeps the faces a font found in that font's own data, and a re-read of
+// its fonts empties that data only while Qt's cache still lists it, which it
+// stops doing at the first re-read: from the second on, a widget whose font
+// was not set anew keeps the face found before (seen, Qt 6.4; a fallback face
+// for good once its family was missing for a moment). A copy made by changing
+// the font finds its faces afresh; the widget takes it only when it differs
+// from what it has.
+void renewFont(QWidget *widget)
+{
+    const QFont font = widget->font();
+    QFont fresh = font;
+    fresh.setKerning(!font.kerning());
+    QFont other = fresh;
+    fresh.setKerning(font.kerning());
+    widget->setFont(other);
+    widget->setFont(fresh);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -135,6 +153,10 @@ TForm1::TForm1(QWidget *parent)
         qApp, &QGuiApplication::fontDatabaseChanged, this,
         [this] {
             const int sampleWidth = lbl7->width();
+            for (QWidget *widget :
+                 {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5),
+                  static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
+                renewFont(widget);
             for (AutoLabel *label : findChildren<AutoLabel *>())
                 label->fitToText();
             if (lbl7->width() != sampleWidth)
