@@ -44,11 +44,10 @@ int main(int argc, char *argv[])
     Form1 = new TForm1;
     Form1->show();
     // Started before every font folder was read: the rest of the fonts join
-    // the list as if Refresh were pressed, once the rescan has read them.
+    // the list once the rescan has read them, the selection kept.
     if (orvane::installedFontsArePartial())
-        QObject::connect(
-            &fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, [] { Form1->btn2Click(); },
-            Qt::SingleShotConnection);
+        QObject::connect(&fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, &TForm1::addFontsFound,
+                         Qt::SingleShotConnection);
     aboutwin1 = new Taboutwin1;
 
     const int code = application.exec();

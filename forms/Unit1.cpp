@@ -552,6 +552,23 @@ void TForm1::btn2Click()
     lst1Click();
 }
 
+void TForm1::addFontsFound()
+{
+    const int row = lst1->currentRow();
+    const QString selected = row >= 0 && row < lst1->count() ? lst1->item(row)->text() : QString();
+    orvane::FontCatalogue &fonts = orvane::screenFonts();
+    const QStringList names = fonts.names();
+    {
+        const QSignalBlocker blocker(lst1);
+        lst1->clear();
+        lst1->addItems(names);
+    }
+    lbl2->setCaption(QStringLiteral("Total Fonts : ") + QString::number(fonts.count()));
+    const int found = selected.isEmpty() ? -1 : int(names.indexOf(selected));
+    selectFontRow(found >= 0 ? found : 0);
+    lst1Click();
+}
+
 void TForm1::btn9Click()
 {
     createSaveDialog();

@@ -58,6 +58,9 @@ public:
     void btn6Click();
     void btn2Click();
     void btn9Click();
+    // The fonts a rescan found after a start with out-of-date caches join the
+    // list; the selected family stays selected, and nothing pulses.
+    void addFontsFound();
 
     void tmr1Timer();
     void trckbr1Change();
