@@ -29,14 +29,18 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
 
 #include <exception>
 #include <iterator>
@@ -140,6 +144,8 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setupUi(this);
+    // A font file dropped on the window opens as one named on the command line.
+    setAcceptDrops(true);
     m_memory.glyphPoints = glyphLayoutPoints;
     m_memory.sliderPosition = trckbr1->value();
     createComponents();
@@ -435,6 +441,7 @@ void TForm1::FormCreate()
 {
     orvane::FontCatalogue &fonts = orvane::screenFonts();
     lst1->addItems(fonts.names());
+    markOpenedFonts();
     lbl2->setCaption(QStringLiteral("Total Fonts : ") + QString::number(fonts.count()));
 
     selectFontRow(0);
@@ -555,7 +562,13 @@ void TForm1::btn2Click()
 void TForm1::addFontsFound()
 {
     const int row = lst1->currentRow();
-    const QString selected = row >= 0 && row < lst1->count() ? lst1->item(row)->text() : QString();
+    refillFontList(row >= 0 && row < lst1->count() ? lst1->item(row)->text() : QString());
+}
+
+// The list filled again from the catalogue, with this entry selected (the
+// first row where it is not there), and nothing else of Refresh's.
+void TForm1::refillFontList(const QString &selected)
+{
     orvane::FontCatalogue &fonts = orvane::screenFonts();
     const QStringList names = fonts.names();
     {
@@ -563,10 +576,74 @@ void TForm1::addFontsFound()
         lst1->clear();
         lst1->addItems(names);
     }
+    markOpenedFonts();
     lbl2->setCaption(QStringLiteral("Total Fonts : ") + QString::number(fonts.count()));
     const int found = selected.isEmpty() ? -1 : int(names.indexOf(selected));
     selectFontRow(found >= 0 ? found : 0);
     lst1Click();
+}
+
+// The families of files opened for this run are not installed: they are
+// shown in italics.
+void TForm1::markOpenedFonts()
+{
+    const QStringList opened = orvane::openedFontFamilies();
+    if (opened.isEmpty())
+        return;
+    const QSet<QString> names(opened.cbegin(), opened.cend());
+    for (int row = 0; row < lst1->count(); ++row) {
+        QListWidgetItem *item = lst1->item(row);
+        if (names.contains(item->text())) {
+            QFont font = lst1->font();
+            font.setItalic(true);
+            item->setFont(font);
+        }
+    }
+}
+
+QStringList TForm1::openFontFiles(const QStringList &files)
+{
+    QStringList problems;
+    QString first;
+    for (const QString &file : files) {
+        QString why;
+        const QStringList families = orvane::openFontFile(file, &why);
+        if (families.isEmpty())
+            problems.append(QStringLiteral("%1: %2").arg(file, why));
+        else if (first.isEmpty())
+            first = families.first();
+    }
+    if (!first.isEmpty()) {
+        orvane::screenFonts().invalidate();
+        refillFontList(first);
+    }
+    return problems;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    const QStringList problems = openFontFiles(files);
+    if (problems.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Font Browser"), problems.join(u'\n'), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("openProblems"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    orvane::keepCaptionWhole(&box);
+    box.exec();
 }
 
 void TForm1::btn9Click()

@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -415,6 +417,8 @@ void DrawableFonts::reloadQtFontDatabase()
         if (isRegularFile(file))
             FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData()));
     }
+    for (const Opened &opened : std::as_const(m_opened))
+        FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(opened.copy.constData()));
 }
 
 // fontconfig names a folder's cache after the folder's path, so a cache of
@@ -569,6 +573,8 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
             it = m_snapshotOf.erase(it);
         }
     }
+    for (const Opened &opened : std::as_const(m_opened))
+        snapshotsInUse.insert(opened.copy.mid(opened.copy.lastIndexOf('/') + 1));
     m_home.removeSnapshotsExcept(snapshotsInUse);
     watchCopiedFiles(files);
     return changed;
@@ -639,6 +645,74 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
     }
     if (!added.isEmpty())
         m_changes->addPaths(added);
+}
+
+QStringList DrawableFonts::openFile(const QString &path, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QStringList();
+    };
+    if (!m_home.isOpen() && !openHome())
+        return refuse(QStringLiteral("there is no folder to read it into"));
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // Decided by the file's type before it is opened: a named pipe would wait
+    // for a writer, a folder or a huge file is no font.
+    struct stat info
+    {
+    };
+    if (::stat(file.constData(), &info) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        return refuse(QStringLiteral("it is a folder, not a font file"));
+    if (!S_ISREG(info.st_mode))
+        return refuse(QStringLiteral("it is not a regular file"));
+    if (info.st_size == 0)
+        return refuse(QStringLiteral("the file is empty"));
+    if (info.st_size > KeptFolder::largestCopy)
+        return refuse(QStringLiteral("the file is too large for a font"));
+    const QByteArray folder = folderNameFor(0, file);
+    const QByteArray name = "opened-" + folder.mid(folder.indexOf('-') + 1) + '-' + baseNameOf(file);
+    // Drawn from a copy, like every file somebody may write: the file itself
+    // may be rewritten while it is shown.
+    const QByteArray copy = m_home.snapshot(name, file);
+    if (copy.isEmpty())
+        return refuse(QStringLiteral("the file could not be read whole"));
+    QStringList families;
+    if (FcFontSet *faces = FcFontSetCreate()) {
+        int count = 0;
+        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(copy.constData()), ~0u, nullptr, &count, faces);
+        for (int i = 0; i < faces->nfont; ++i) {
+            const QString family = QString::fromUtf8(stringOf(faces->fonts[i], FC_FAMILY));
+            if (!family.isEmpty() && !families.contains(family))
+                families.append(family);
+        }
+        FcFontSetDestroy(faces);
+    }
+    if (families.isEmpty()) {
+        m_home.removeSnapshot(name);
+        return refuse(QStringLiteral("it is not a font file that can be read"));
+    }
+    for (const Opened &opened : std::as_const(m_opened)) {
+        if (opened.copy == copy)
+            return families;
+    }
+    m_opened.append({copy, families});
+    reloadQtFontDatabase();
+    return families;
+}
+
+QStringList DrawableFonts::openedFamilies() const
+{
+    QStringList families;
+    for (const Opened &opened : m_opened) {
+        for (const QString &family : opened.families) {
+            if (!families.contains(family))
+                families.append(family);
+        }
+    }
+    return families;
 }
 
 void DrawableFonts::redrawChangedFiles()

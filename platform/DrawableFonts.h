@@ -55,6 +55,11 @@ public:
     void show(const QString &family);
     // Makes Qt drop every face it opened and open them again.
     void reopenFaces();
+    // Opens a font file for this run, not installing it: a copy of it is
+    // drawable from now on. Returns its families, or none and why not.
+    QStringList openFile(const QString &path, QString *why);
+    // The families of the files opened, in the order they were opened.
+    QStringList openedFamilies() const;
 
     QString keptFolderPath() const { return m_home.path(); }
 
@@ -108,6 +113,13 @@ private:
     // The files drawn from copies, watched for changes, and the quiet spell
     // after one.
     QPointer<QFileSystemWatcher> m_changes;
+    // The files opened for this run: our copy of each, and its families.
+    struct Opened
+    {
+        QByteArray copy;
+        QStringList families;
+    };
+    QList<Opened> m_opened;
     QPointer<QTimer> m_settle;
     // Every character some installed font has, and the fonts that cover them.
     // The patterns are the installed fonts' own, valid until they are replaced.
