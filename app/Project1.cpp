@@ -13,6 +13,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // --help and --version answer without a display, so before one is chosen.
@@ -42,13 +44,16 @@ int main(int argc, char *argv[])
     orvane::FontChangeWatcher fontChanges;
 
     Form1 = new TForm1;
+    // Font files named on the command line (Qt's own options are gone by now).
+    const QStringList files = orvane::readCommandLine(QCoreApplication::arguments()).files;
+    for (const QString &problem : Form1->openFontFiles(files))
+        std::fprintf(stderr, "orvane-font-browser: %s\n", problem.toLocal8Bit().constData());
     Form1->show();
     // Started before every font folder was read: the rest of the fonts join
-    // the list as if Refresh were pressed, once the rescan has read them.
+    // the list once the rescan has read them, the selection kept.
     if (orvane::installedFontsArePartial())
-        QObject::connect(
-            &fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, [] { Form1->btn2Click(); },
-            Qt::SingleShotConnection);
+        QObject::connect(&fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, &TForm1::addFontsFound,
+                         Qt::SingleShotConnection);
     aboutwin1 = new Taboutwin1;
 
     const int code = application.exec();

@@ -55,7 +55,7 @@ QString helpText(const QCommandLineParser &parser)
     // object, which does not exist yet.
     QString text = parser.helpText();
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-    text.replace(0, firstLineEnd, QStringLiteral("Usage: %1 [options]").arg(QLatin1String(programName)));
+    text.replace(0, firstLineEnd, QStringLiteral("Usage: %1 [options] [FILE...]").arg(QLatin1String(programName)));
     return text
            + QStringLiteral("\nQt's own options are accepted as well, among them -platform NAME,\n"
                             "-style NAME and -display DISPLAY (X11). See the manual page.\n");
@@ -72,6 +72,10 @@ CommandLineAnswer readCommandLine(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     addQtOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Font files to open for this run: their families join the list, "
+                                                "the first is selected. Nothing is installed."),
+                                 QStringLiteral("[FILE...]"));
 
     CommandLineAnswer answer;
     if (!parser.parse(arguments)) {
@@ -84,6 +88,8 @@ CommandLineAnswer readCommandLine(const QStringList &arguments)
     } else if (parser.isSet(version)) {
         answer.kind = CommandLineAnswer::Version;
         answer.text = QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QStringLiteral(ORVANE_VERSION));
+    } else {
+        answer.files = parser.positionalArguments();
     }
     return answer;
 }

@@ -19,6 +19,8 @@ struct CommandLineAnswer
     Kind kind = Run;
     // Help and Version: what goes to stdout. Error: one line for stderr.
     QString text;
+    // Run: the font files to open, as given.
+    QStringList files;
 };
 
 // ARGUMENTS as the program got them, the program's name first. The options Qt

@@ -31,14 +31,18 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstring>
 #include <exception>
@@ -119,12 +123,32 @@ void setFamily(QWidget *widget, const QString &family)
     widget->setFont(font);
 }
 
+// Qt keeps the faces a font found in that font's own data, and a re-read of
+// its fonts empties that data only while Qt's cache still lists it, which it
+// stops doing at the first re-read: from the second on, a widget whose font
+// was not set anew keeps the face found before (seen, Qt 6.4; a fallback face
+// for good once its family was missing for a moment). A copy made by changing
+// the font finds its faces afresh; the widget takes it only when it differs
+// from what it has.
+void renewFont(QWidget *widget)
+{
+    const QFont font = widget->font();
+    QFont fresh = font;
+    fresh.setKerning(!font.kerning());
+    QFont other = fresh;
+    fresh.setKerning(font.kerning());
+    widget->setFont(other);
+    widget->setFont(fresh);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setupUi(this);
+    // A font file dropped on the window opens as one named on the command line.
+    setAcceptDrops(true);
     m_memory.glyphPoints = glyphLayoutPoints;
     m_memory.sliderPosition = trckbr1->value();
     createComponents();
@@ -140,6 +164,10 @@ TForm1::TForm1(QWidget *parent)
         qApp, &QGuiApplication::fontDatabaseChanged, this,
         [this] {
             const int sampleWidth = lbl7->width();
+            for (QWidget *widget :
+                 {static_cast<QWidget *>(lbl1), static_cast<QWidget *>(lbl4), static_cast<QWidget *>(lbl5),
+                  static_cast<QWidget *>(lbl7), static_cast<QWidget *>(lbl11), static_cast<QWidget *>(lst2)})
+                renewFont(widget);
             for (AutoLabel *label : findChildren<AutoLabel *>())
                 label->fitToText();
             if (lbl7->width() != sampleWidth)
@@ -432,6 +460,7 @@ void TForm1::FormCreate()
 {
     orvane::FontCatalogue &fonts = orvane::screenFonts();
     lst1->addItems(fonts.names());
+    markOpenedFonts();
     lbl2->setCaption(QStringLiteral("Total Fonts : ") + QString::number(fonts.count()));
 
     selectFontRow(0);
@@ -547,6 +576,93 @@ void TForm1::btn2Click()
     }
     FormCreate();
     lst1Click();
+}
+
+void TForm1::addFontsFound()
+{
+    const int row = lst1->currentRow();
+    refillFontList(row >= 0 && row < lst1->count() ? lst1->item(row)->text() : QString());
+}
+
+// The list filled again from the catalogue, with this entry selected (the
+// first row where it is not there), and nothing else of Refresh's.
+void TForm1::refillFontList(const QString &selected)
+{
+    orvane::FontCatalogue &fonts = orvane::screenFonts();
+    const QStringList names = fonts.names();
+    {
+        const QSignalBlocker blocker(lst1);
+        lst1->clear();
+        lst1->addItems(names);
+    }
+    markOpenedFonts();
+    lbl2->setCaption(QStringLiteral("Total Fonts : ") + QString::number(fonts.count()));
+    const int found = selected.isEmpty() ? -1 : int(names.indexOf(selected));
+    selectFontRow(found >= 0 ? found : 0);
+    lst1Click();
+}
+
+// The families of files opened for this run are not installed: they are
+// shown in italics.
+void TForm1::markOpenedFonts()
+{
+    const QStringList opened = orvane::openedFontFamilies();
+    if (opened.isEmpty())
+        return;
+    const QSet<QString> names(opened.cbegin(), opened.cend());
+    for (int row = 0; row < lst1->count(); ++row) {
+        QListWidgetItem *item = lst1->item(row);
+        if (names.contains(item->text())) {
+            QFont font = lst1->font();
+            font.setItalic(true);
+            item->setFont(font);
+        }
+    }
+}
+
+QStringList TForm1::openFontFiles(const QStringList &files)
+{
+    QStringList problems;
+    QString first;
+    for (const QString &file : files) {
+        QString why;
+        const QStringList families = orvane::openFontFile(file, &why);
+        if (families.isEmpty())
+            problems.append(QStringLiteral("%1: %2").arg(file, why));
+        else if (first.isEmpty())
+            first = families.first();
+    }
+    if (!first.isEmpty()) {
+        orvane::screenFonts().invalidate();
+        refillFontList(first);
+    }
+    return problems;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    const QStringList problems = openFontFiles(files);
+    if (problems.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Font Browser"), problems.join(u'\n'), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("openProblems"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    orvane::keepCaptionWhole(&box);
+    box.exec();
 }
 
 void TForm1::btn9Click()

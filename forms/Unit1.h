@@ -58,6 +58,13 @@ public:
     void btn6Click();
     void btn2Click();
     void btn9Click();
+    // The fonts a rescan found after a start with out-of-date caches join the
+    // list; the selected family stays selected, and nothing pulses.
+    void addFontsFound();
+    // Opens font files for this run: their families join the list, marked as
+    // not installed, and the first one's is selected. Returns a line for each
+    // file that could not be opened.
+    QStringList openFontFiles(const QStringList &files);
 
     void tmr1Timer();
     void trckbr1Change();
@@ -104,9 +111,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createComponents();
+    void refillFontList(const QString &selected);
+    void markOpenedFonts();
     void createSaveDialog();
     void createColourDialogs();
     void connectHandlers();

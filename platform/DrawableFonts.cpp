@@ -6,12 +6,17 @@
 #include "InstalledFonts.h"
 #include "RefreshFont.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -105,12 +110,59 @@ QByteArray folderNameFor(qsizetype place, const QByteArray &file)
     };
     if (!isRegularFile(file, &info))
         return QByteArray();
+    // The time of the last change of the inode too: a file written again
+    // with its old size and modification time (touch -r) is another file.
     const QByteArray identity =
         file + '\0' + QByteArray::number(quint64(info.st_dev)) + '.' + QByteArray::number(quint64(info.st_ino)) + '.'
         + QByteArray::number(qint64(info.st_size)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
-        + QByteArray::number(qint64(info.st_mtim.tv_nsec));
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + '.' + QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_ctim.tv_nsec));
     return QByteArray::number(place).rightJustified(5, '0') + '-'
            + QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+// Whether Qt may be handed the file itself. Qt and FreeType map a font file
+// and read it lazily, so a file rewritten in place under them makes wrong
+// glyphs or a crash in FreeType. The system's fonts, which only root may
+// write and which the package manager replaces through a rename (a new file,
+// the mapped one untouched), may be handed over as they are; anything else,
+// the user's own fonts and fonts somebody else may write, is drawn from a
+// copy of ours. Ownership alone does not tell a system font: a test or a
+// session running as root owns its own folders too, so the file must also
+// lie in the system's tree.
+bool isSystemFontFile(const QByteArray &file)
+{
+    struct stat info
+    {
+    };
+    if (::stat(file.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    const QByteArray real = QFile::encodeName(QFileInfo(QFile::decodeName(file)).canonicalFilePath());
+    return real.startsWith("/usr/");
+}
+
+// Whether fontconfig finds a face in the file (a copy of ours, which nothing
+// changes).
+bool holdsFont(const QByteArray &file)
+{
+    FcFontSet *faces = FcFontSetCreate();
+    if (!faces)
+        return false;
+    int count = 0;
+    const unsigned int found =
+        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(file.constData()), ~0u, nullptr, &count, faces);
+    FcFontSetDestroy(faces);
+    return found > 0;
+}
+
+QByteArray baseNameOf(const QByteArray &file)
+{
+    // Under a name fontconfig reads: none with a leading dot, none too long.
+    QByteArray base = file.mid(file.lastIndexOf('/') + 1);
+    if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
+        base = "font";
+    return base;
 }
 
 // Which files these are now: a file replaced under the same name differs.
@@ -134,6 +186,8 @@ DrawableFonts::~DrawableFonts()
     // caches; the folder stays for the next start.
     if (m_everyCharacter)
         FcCharSetDestroy(m_everyCharacter);
+    delete m_changes.data();
+    delete m_settle.data();
 }
 
 void DrawableFonts::forgetInstalled()
@@ -223,7 +277,9 @@ FcConfig *DrawableFonts::createRulesConfig()
     // matched again against our links, a rule such as "reject *.pfb, but
     // accept this folder" would turn away what it accepted.
     const QByteArray fonts = xmlEscaped(m_home.fontsPath());
+    const QByteArray snapshots = xmlEscaped(m_home.snapshotsPath());
     xml += "</include>\n<reset-dirs/>\n<dir>" + fonts + "</dir>\n<selectfont><acceptfont><glob>" + fonts
+           + "/*</glob><glob>" + snapshots
            + "/*</glob></acceptfont></selectfont>\n<config><rescan><int>0</int></rescan></config>\n";
     // Qt reads a requested family "Name [Maker]" as the family "Name" of the
     // foundry "Maker", so a family named with square brackets is given a name
@@ -390,14 +446,16 @@ void DrawableFonts::reloadQtFontDatabase()
     // Dropping it also empties fontconfig's application set
     // (FcConfigAppFontClear), which holds the shown family. Qt reads that set
     // at its next lookup, not before, so the family goes back in now.
-    // FcConfigAppFontAddFile reads each file here; a font cut short while it
-    // does is MappedFontGuard's to catch.
+    // FcConfigAppFontAddFile reads each file here: a copy of ours, or a
+    // system font (one cut short all the same is MappedFontGuard's to catch).
     if (!m_config)
         return;
     for (const QByteArray &file : std::as_const(m_shownFiles)) {
         if (isRegularFile(file))
             FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData()));
     }
+    for (const Opened &opened : std::as_const(m_opened))
+        FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(opened.copy.constData()));
 }
 
 // fontconfig names a folder's cache after the folder's path, so a cache of
@@ -454,11 +512,12 @@ bool DrawableFonts::linkDrawableFiles(const QList<QByteArray> &files, bool prune
     for (const auto &[name, file] : std::as_const(wanted)) {
         if (linked.contains(name))
             continue;
-        // Under a name fontconfig reads: none with a leading dot, none too long.
-        QByteArray base = file.mid(file.lastIndexOf('/') + 1);
-        if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
-            base = "font";
-        m_home.add(name, base, file);
+        const QByteArray base = baseNameOf(file);
+        // A file that changed while it was copied is left out until its
+        // change has been seen and it is copied again.
+        const bool added = isSystemFontFile(file) ? m_home.add(name, base, file) : m_home.addCopy(name, base, file);
+        if (!added && !m_home.hasEntry(name))
+            continue;
         linked.append(name);
         changed = true;
     }
@@ -477,9 +536,9 @@ bool DrawableFonts::linkDrawableFiles(const QList<QByteArray> &files, bool prune
 // through its public calls only, and none of them reads a folder of the
 // machine's here. The covering fonts and the kept families stay in the
 // configuration's own set, built (FcConfigBuildFonts) from our folder, which
-// holds a folder with a link for each of their files. fontconfig reads a new
-// one of those here, which opens the one file it links to (checked to be a
-// regular file just before; a font cut short meanwhile is MappedFontGuard's),
+// holds a folder with a link to, or a copy of, each of their files (see
+// isSystemFontFile()). fontconfig reads a new one of those here, which opens
+// the one file in it (checked to be a regular file just before),
 // and writes its cache; every other one comes from its cache. So rebuilding
 // costs about half a millisecond a new file and well under a millisecond for
 // the rest, where parsing the machine's rules again for a new configuration
@@ -533,11 +592,177 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
         FcConfigBuildFonts(m_config);
     if (linkedChanged)
         removeStaleCaches();
-    const QByteArray shownIdentity = identityOf(shownFiles);
+    QList<QByteArray> drawnFiles;
+    for (const QByteArray &file : std::as_const(shownFiles)) {
+        const QByteArray drawn = drawnFileFor(file);
+        if (!drawn.isEmpty())
+            drawnFiles.append(drawn);
+    }
+    // A copy of ours keeps its name while it lives, a system font file is
+    // told by which file it is now.
+    const QByteArray shownIdentity = identityOf(drawnFiles);
     const bool changed = linkedChanged || shownIdentity != m_shownIdentity;
-    m_shownFiles = shownFiles;
+    m_shownSources = shownFiles;
+    m_sourceIdentity = identityOf(shownFiles);
+    m_shownFiles = drawnFiles;
     m_shownIdentity = shownIdentity;
+    // The copies no longer drawn go; Qt reads the ones drawn now before it
+    // draws again (a copy it still has open stays readable until then).
+    QSet<QByteArray> snapshotsInUse;
+    for (auto it = m_snapshotOf.begin(); it != m_snapshotOf.end();) {
+        if (m_shownFiles.contains(it.value())) {
+            snapshotsInUse.insert(it.value().mid(it.value().lastIndexOf('/') + 1));
+            ++it;
+        } else {
+            it = m_snapshotOf.erase(it);
+        }
+    }
+    for (const Opened &opened : std::as_const(m_opened))
+        snapshotsInUse.insert(opened.copy.mid(opened.copy.lastIndexOf('/') + 1));
+    m_home.removeSnapshotsExcept(snapshotsInUse);
+    watchCopiedFiles(files);
     return changed;
+}
+
+// The file Qt is handed for this one of the shown family: the file itself
+// where it is a system font, else a copy of the file as it is now, taken
+// when it became another file. While the file is not whole (being written,
+// or cut short) the copy taken before stays drawn.
+QByteArray DrawableFonts::drawnFileFor(const QByteArray &file)
+{
+    if (isSystemFontFile(file))
+        return file;
+    const QByteArray folder = folderNameFor(0, file);
+    if (!folder.isEmpty()) {
+        const QByteArray name = folder.mid(folder.indexOf('-') + 1) + '-' + baseNameOf(file);
+        const QByteArray copy = m_home.snapshot(name, file);
+        if (!copy.isEmpty() && (copy == m_snapshotOf.value(file) || holdsFont(copy))) {
+            m_snapshotOf.insert(file, copy);
+            return copy;
+        }
+        if (!copy.isEmpty())
+            m_home.removeSnapshot(name);
+    }
+    return m_snapshotOf.value(file);
+}
+
+// Files drawn from copies are watched themselves: a font folder's watch does
+// not see a file in it rewritten in place. Once a changed file has been quiet
+// for a moment it is copied again and drawn anew, without a rescan: its
+// folder's cache still holds what the list needs.
+void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
+{
+    if (!m_changes) {
+        if (!QCoreApplication::instance())
+            return;
+        // Children of the application, which outlives every window drawing
+        // with these fonts.
+        m_settle = new QTimer(QCoreApplication::instance());
+        m_settle->setSingleShot(true);
+        m_settle->setInterval(200);
+        QObject::connect(m_settle.data(), &QTimer::timeout, m_settle.data(), [this] { redrawChangedFiles(); });
+        m_changes = new QFileSystemWatcher(QCoreApplication::instance());
+        QObject::connect(m_changes.data(), &QFileSystemWatcher::fileChanged, m_settle.data(),
+                         [this] { m_settle->start(); });
+    }
+    QSet<QString> wanted;
+    for (const QList<QByteArray> *files : {&linkedFiles, static_cast<const QList<QByteArray> *>(&m_shownSources)}) {
+        for (const QByteArray &file : *files) {
+            if (!isSystemFontFile(file))
+                wanted.insert(QFile::decodeName(file));
+        }
+    }
+    const QStringList watched = m_changes->files();
+    QStringList gone;
+    for (const QString &file : watched) {
+        if (!wanted.remove(file))
+            gone.append(file);
+    }
+    if (!gone.isEmpty())
+        m_changes->removePaths(gone);
+    // A file that is not there now is watched again once it is installed
+    // again: the rescan that follows fills the fonts anew.
+    QStringList added;
+    for (const QString &file : std::as_const(wanted)) {
+        if (QFileInfo::exists(file))
+            added.append(file);
+    }
+    if (!added.isEmpty())
+        m_changes->addPaths(added);
+}
+
+QStringList DrawableFonts::openFile(const QString &path, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QStringList();
+    };
+    if (!m_home.isOpen() && !openHome())
+        return refuse(QStringLiteral("there is no folder to read it into"));
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // Decided by the file's type before it is opened: a named pipe would wait
+    // for a writer, a folder or a huge file is no font.
+    struct stat info
+    {
+    };
+    if (::stat(file.constData(), &info) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        return refuse(QStringLiteral("it is a folder, not a font file"));
+    if (!S_ISREG(info.st_mode))
+        return refuse(QStringLiteral("it is not a regular file"));
+    if (info.st_size == 0)
+        return refuse(QStringLiteral("the file is empty"));
+    if (info.st_size > KeptFolder::largestCopy)
+        return refuse(QStringLiteral("the file is too large for a font"));
+    const QByteArray folder = folderNameFor(0, file);
+    const QByteArray name = "opened-" + folder.mid(folder.indexOf('-') + 1) + '-' + baseNameOf(file);
+    // Drawn from a copy, like every file somebody may write: the file itself
+    // may be rewritten while it is shown.
+    const QByteArray copy = m_home.snapshot(name, file);
+    if (copy.isEmpty())
+        return refuse(QStringLiteral("the file could not be read whole"));
+    QStringList families;
+    if (FcFontSet *faces = FcFontSetCreate()) {
+        int count = 0;
+        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(copy.constData()), ~0u, nullptr, &count, faces);
+        for (int i = 0; i < faces->nfont; ++i) {
+            const QString family = QString::fromUtf8(stringOf(faces->fonts[i], FC_FAMILY));
+            if (!family.isEmpty() && !families.contains(family))
+                families.append(family);
+        }
+        FcFontSetDestroy(faces);
+    }
+    if (families.isEmpty()) {
+        m_home.removeSnapshot(name);
+        return refuse(QStringLiteral("it is not a font file that can be read"));
+    }
+    for (const Opened &opened : std::as_const(m_opened)) {
+        if (opened.copy == copy)
+            return families;
+    }
+    m_opened.append({copy, families});
+    reloadQtFontDatabase();
+    return families;
+}
+
+QStringList DrawableFonts::openedFamilies() const
+{
+    QStringList families;
+    for (const Opened &opened : m_opened) {
+        for (const QString &family : opened.families) {
+            if (!families.contains(family))
+                families.append(family);
+        }
+    }
+    return families;
+}
+
+void DrawableFonts::redrawChangedFiles()
+{
+    if (m_config && fillDrawableFonts(Linking::Prune))
+        reloadQtFontDatabase();
 }
 
 void DrawableFonts::prepare()
@@ -602,7 +827,7 @@ void DrawableFonts::show(const QString &family)
     if (m_kept.contains(name))
         return;
     // The same family again is read again when one of its files was replaced.
-    if (name == m_shown && identityOf(m_shownFiles) == m_shownIdentity)
+    if (name == m_shown && identityOf(m_shownSources) == m_sourceIdentity)
         return;
     m_shown = name;
     if (m_config && fillDrawableFonts(m_pruned ? Linking::ShownOnly : Linking::Prune))

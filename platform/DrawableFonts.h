@@ -8,8 +8,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
+
+class QFileSystemWatcher;
+class QTimer;
 
 namespace orvane {
 
@@ -51,6 +55,11 @@ public:
     void show(const QString &family);
     // Makes Qt drop every face it opened and open them again.
     void reopenFaces();
+    // Opens a font file for this run, not installing it: a copy of it is
+    // drawable from now on. Returns its families, or none and why not.
+    QStringList openFile(const QString &path, QString *why);
+    // The families of the files opened, in the order they were opened.
+    QStringList openedFamilies() const;
 
     QString keptFolderPath() const { return m_home.path(); }
 
@@ -74,6 +83,9 @@ private:
     void removeStaleCaches();
     bool linkDrawableFiles(const QList<QByteArray> &files, bool prune);
     bool fillDrawableFonts(Linking linking);
+    QByteArray drawnFileFor(const QByteArray &file);
+    void watchCopiedFiles(const QList<QByteArray> &linkedFiles);
+    void redrawChangedFiles();
     QByteArray rulesKey() const;
 
     const InstalledFonts &m_installed;
@@ -90,11 +102,26 @@ private:
     QList<QByteArray> m_linked;
     // Whether folders no longer asked for were removed since the start.
     bool m_pruned = false;
-    // The shown family's files, in fontconfig's application set, and which
-    // files they were when added (a font replaced under the same name must be
-    // read again).
+    // The shown family's files, which files they were when they were last
+    // looked at, and what went into fontconfig's application set for them
+    // (the same files, or copies of ours; see drawnFileFor()).
+    QList<QByteArray> m_shownSources;
+    QByteArray m_sourceIdentity;
     QList<QByteArray> m_shownFiles;
     QByteArray m_shownIdentity;
+    // The copy drawn for each file of the shown family drawn from a copy.
+    QHash<QByteArray, QByteArray> m_snapshotOf;
+    // The files drawn from copies, watched for changes, and the quiet spell
+    // after one.
+    QPointer<QFileSystemWatcher> m_changes;
+    // The files opened for this run: our copy of each, and its families.
+    struct Opened
+    {
+        QByteArray copy;
+        QStringList families;
+    };
+    QList<Opened> m_opened;
+    QPointer<QTimer> m_settle;
     // Every character some installed font has, and the fonts that cover them.
     // The patterns are the installed fonts' own, valid until they are replaced.
     FcCharSet *m_everyCharacter = nullptr;

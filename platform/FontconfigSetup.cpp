@@ -163,4 +163,14 @@ void reopenFontFaces()
     ProgramFonts::instance().drawable().reopenFaces();
 }
 
+QStringList openFontFile(const QString &path, QString *why)
+{
+    return ProgramFonts::instance().drawable().openFile(path, why);
+}
+
+QStringList openedFontFamilies()
+{
+    return ProgramFonts::instance().drawable().openedFamilies();
+}
+
 } // namespace orvane

@@ -81,5 +81,9 @@ void keepFamiliesDrawable(const QStringList &families);
 void showFamily(const QString &family);
 // Makes Qt drop every face it opened and open them again.
 void reopenFontFaces();
+// DrawableFonts::openFile() and openedFamilies(): font files opened for this
+// run, not installed.
+QStringList openFontFile(const QString &path, QString *why);
+QStringList openedFontFamilies();
 
 } // namespace orvane

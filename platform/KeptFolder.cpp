@@ -11,7 +11,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,14 @@ bool ownFolder(const QByteArray &path)
         return false;
     return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && isOurs(info)
            && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool isRealFolder(const QByteArray &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool removeTreeAt(int dirFd, const char *name, int depth)
@@ -103,10 +113,12 @@ KeptFolder::~KeptFolder()
 bool KeptFolder::isPrivateRuntimeFolder(const QString &path)
 {
     // Qt's own check: the folder must belong to the user, who alone may use it.
+    // A relative path is no runtime folder at all, as the XDG rules say: it
+    // would name a folder in whatever the working folder is.
     struct stat info
     {
     };
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+    return path.startsWith(u'/') && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
            && isOurs(info) && (info.st_mode & 077) == 0;
 }
 
@@ -127,7 +139,7 @@ bool KeptFolder::lockSlotIn(const QString &base)
         if (lock < 0)
             return false;
         if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && ownFolder(home) && ownFolder(home + "/fonts")
-            && ownFolder(home + "/cache")) {
+            && ownFolder(home + "/cache") && ownFolder(home + "/snapshots")) {
             m_path = QFile::decodeName(home);
             m_lock = lock;
             return true;
@@ -154,7 +166,7 @@ bool KeptFolder::open()
     if (!m_temporary->isValid())
         return false;
     const QByteArray home = QFile::encodeName(m_temporary->path());
-    if (!ownFolder(home + "/fonts") || !ownFolder(home + "/cache"))
+    if (!ownFolder(home + "/fonts") || !ownFolder(home + "/cache") || !ownFolder(home + "/snapshots"))
         return false;
     m_path = m_temporary->path();
     return true;
@@ -168,6 +180,11 @@ QByteArray KeptFolder::fontsPath() const
 QByteArray KeptFolder::cachePath() const
 {
     return QFile::encodeName(m_path) + "/cache";
+}
+
+QByteArray KeptFolder::snapshotsPath() const
+{
+    return QFile::encodeName(m_path) + "/snapshots";
 }
 
 QList<KeptFolder::Entry> KeptFolder::entries() const
@@ -193,9 +210,15 @@ QList<KeptFolder::Entry> KeptFolder::entries() const
             if (std::strcmp(link->d_name, ".") != 0 && std::strcmp(link->d_name, "..") != 0)
                 names.append(QByteArray(link->d_name));
         }
+        // A link alone, or a copy with the link that says whose it is.
+        QByteArray linkName;
+        if (names.size() == 1)
+            linkName = names.first();
+        else if (names.size() == 2 && names.contains(QByteArrayLiteral(".source")))
+            linkName = QByteArrayLiteral(".source");
         char target[4096];
         const ssize_t length =
-            names.size() == 1 ? ::readlinkat(::dirfd(inside), names.first().constData(), target, sizeof target) : -1;
+            !linkName.isEmpty() ? ::readlinkat(::dirfd(inside), linkName.constData(), target, sizeof target) : -1;
         if (length > 0 && size_t(length) < sizeof target && target[0] == '/')
             seen.file = QByteArray(target, length);
         if (inside)
@@ -212,6 +235,133 @@ bool KeptFolder::add(const QByteArray &name, const QByteArray &base, const QByte
     if (::mkdir(folder.constData(), 0700) != 0)
         return false;
     return ::symlink(file.constData(), (folder + '/' + base).constData()) == 0;
+}
+
+bool KeptFolder::addCopy(const QByteArray &name, const QByteArray &base, const QByteArray &file)
+{
+    const QByteArray folder = fontsPath() + '/' + name;
+    if (::mkdir(folder.constData(), 0700) != 0)
+        return false;
+    if (copyWholeFile(file, folder + '/' + base) && ::symlink(file.constData(), (folder + "/.source").constData()) == 0)
+        return true;
+    remove(name);
+    return false;
+}
+
+QByteArray KeptFolder::snapshot(const QByteArray &name, const QByteArray &file)
+{
+    const QByteArray path = snapshotsPath() + '/' + name;
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return path;
+    removeSnapshot(name);
+    return copyWholeFile(file, path) ? path : QByteArray();
+}
+
+void KeptFolder::removeSnapshot(const QByteArray &name)
+{
+    const int snapshots = ::open(snapshotsPath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (snapshots < 0)
+        return;
+    removeAt(snapshots, name.constData());
+    ::close(snapshots);
+}
+
+void KeptFolder::removeSnapshotsExcept(const QSet<QByteArray> &keep)
+{
+    const int snapshots = ::open(snapshotsPath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *listing = snapshots >= 0 ? ::fdopendir(snapshots) : nullptr;
+    if (!listing) {
+        if (snapshots >= 0)
+            ::close(snapshots);
+        return;
+    }
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && !keep.contains(name))
+            stale.append(name);
+    }
+    for (const QByteArray &name : std::as_const(stale))
+        removeAt(::dirfd(listing), name.constData());
+    ::closedir(listing);
+}
+
+bool KeptFolder::copyWholeFile(const QByteArray &from, const QByteArray &to)
+{
+    // Not blocking: a named pipe put where a font was opens at once, and is
+    // then turned away as no regular file.
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat before
+    {
+    };
+    if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > largestCopy) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    // Read, never mapped: a file cut short while it is read ends the read
+    // early instead of raising SIGBUS. Where the file system can share the
+    // blocks, the copy costs no room at all.
+    qint64 copied = 0;
+    if (::ioctl(out, FICLONE, in) == 0) {
+        copied = before.st_size;
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || copied + got > before.st_size) {
+                copied = got < 0 ? -1 : copied + got;
+                break;
+            }
+            const char *next = buffer;
+            ssize_t left = got;
+            while (left > 0) {
+                const ssize_t written = ::write(out, next, size_t(left));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    break;
+                next += written;
+                left -= written;
+            }
+            if (left > 0) {
+                copied = -1;
+                break;
+            }
+            copied += got;
+        }
+    }
+    // Whole only when the file stayed as it was all along: the same size,
+    // the same times of change.
+    struct stat after
+    {
+    };
+    const bool whole =
+        ::fstat(in, &after) == 0 && copied == before.st_size && after.st_size == before.st_size
+        && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec
+        && after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    ::close(in);
+    if (::close(out) != 0 || !whole) {
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
+}
+
+bool KeptFolder::hasEntry(const QByteArray &name) const
+{
+    return isRealFolder(fontsPath() + '/' + name);
 }
 
 void KeptFolder::remove(const QByteArray &name)

@@ -21,7 +21,8 @@ namespace orvane {
 // a folder of ours: in the session's runtime folder, else beside the user's
 // caches, else in a private folder in /tmp, else (when none of those can be
 // had) a temporary folder. It holds "fonts", a folder for each font file with
-// one link to that file, and "cache", fontconfig's caches of those folders.
+// one link to that file or a copy of it, "snapshots", copies of single files,
+// and "cache", fontconfig's caches of those folders.
 //
 // Another account must never be able to steer what is written or removed
 // here: a runtime folder that is not the user's own or that others may enter
@@ -43,8 +44,8 @@ public:
     QByteArray fontsPath() const;
     QByteArray cachePath() const;
 
-    // A folder of "fonts" and the file its one link names (empty when the
-    // folder is anything else).
+    // A folder of "fonts" and the file its one link names, or the file its
+    // copy was taken from (empty when the folder is anything else).
     struct Entry
     {
         QByteArray name;
@@ -55,6 +56,20 @@ public:
     // Makes the folder name in "fonts" with a link to file called base in
     // it; false when the folder was there already or could not be made.
     bool add(const QByteArray &name, const QByteArray &base, const QByteArray &file);
+    // The same with a copy of file as it is now instead of the link, and a
+    // link named ".source" (which fontconfig skips) to say whose copy it is.
+    // False when the file changed while it was copied or is no regular file.
+    bool addCopy(const QByteArray &name, const QByteArray &base, const QByteArray &file);
+    // A copy of file as it is now, called name in "snapshots", and its path;
+    // the one there already when there is one. Empty when the file changed
+    // while it was copied or is no regular file.
+    QByteArray snapshot(const QByteArray &name, const QByteArray &file);
+    void removeSnapshot(const QByteArray &name);
+    // Removes every snapshot but these (names in "snapshots").
+    void removeSnapshotsExcept(const QSet<QByteArray> &keep);
+    QByteArray snapshotsPath() const;
+    // Whether "fonts" holds a folder under this name.
+    bool hasEntry(const QByteArray &name) const;
     // Removes what "fonts" holds under this name, never following a link.
     void remove(const QByteArray &name);
     // Removes every cache file but these (names in "cache").
@@ -66,6 +81,12 @@ public:
     // Removes the entry name of the folder dirFd: a link or a file itself, a
     // folder with everything in it. Never follows a link.
     static bool removeAt(int dirFd, const char *name);
+    // Copies the regular file from into a new file to, whole and as it was
+    // when the copy began; false (and nothing left at to) otherwise. Files
+    // larger than any font are refused, and so is anything that is not a
+    // regular file: opening it never waits for a writer.
+    static bool copyWholeFile(const QByteArray &from, const QByteArray &to);
+    static constexpr qint64 largestCopy = qint64(512) << 20;
 
 private:
     bool lockSlotIn(const QString &base);

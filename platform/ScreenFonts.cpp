@@ -30,6 +30,11 @@ QStringList fontconfigFamilies()
             families.append(QString::fromUtf8(name));
         }
     }
+    // The families of font files opened for this run are in the list too.
+    for (const QString &family : openedFontFamilies()) {
+        if (!seen.contains(family.toUtf8()))
+            families.append(family);
+    }
     return families;
 }
 

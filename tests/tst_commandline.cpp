@@ -13,6 +13,7 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void helpNamesTheProgramAndItsOptions();
+    void filesAreKeptAsGiven();
     void errorIsOneLine_data();
     void errorIsOneLine();
 };
@@ -62,10 +63,19 @@ void TestCommandLine::answers()
         QCOMPARE(answer.text, QStringLiteral("orvane-font-browser " ORVANE_VERSION "\n"));
 }
 
+void TestCommandLine::filesAreKeptAsGiven()
+{
+    const CommandLineAnswer answer =
+        readCommandLine({QStringLiteral("orvane-font-browser"), QStringLiteral("-platform"), QStringLiteral("xcb"),
+                         QStringLiteral("a font.ttf"), QStringLiteral("../b.otf"), QStringLiteral("/c.ttc")});
+    QCOMPARE(answer.kind, CommandLineAnswer::Run);
+    QCOMPARE(answer.files, (QStringList{"a font.ttf", "../b.otf", "/c.ttc"}));
+}
+
 void TestCommandLine::helpNamesTheProgramAndItsOptions()
 {
     const QString text = readCommandLine({QStringLiteral("./anything"), QStringLiteral("--help")}).text;
-    QVERIFY2(text.startsWith(QStringLiteral("Usage: orvane-font-browser [options]\n")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("Usage: orvane-font-browser [options] [FILE...]\n")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("--help")));
     QVERIFY(text.contains(QStringLiteral("--version")));
     QVERIFY(text.contains(QStringLiteral("-platform")));

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A font cut short while the window shows it, wherever its file is: reached
 // through a link from a font folder to a file elsewhere, or in a folder among
-// many hundreds of others. Stepping through its characters must draw them
-// blank, not end the program; once the file is whole again, they draw again.
+// many hundreds of others. Qt draws such a font from a copy taken while it
+// was whole, so stepping through its characters draws every one of them, and
+// no page of a mapped font has to be made up; once the file is whole again,
+// they still draw.
 #include "Application.h"
 #include "FontResolver.h"
 #include "MappedFontGuard.h"
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,8 +83,8 @@ public:
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void cutShortWhileShownDrawsBlank_data();
-    void cutShortWhileShownDrawsBlank();
+    void cutShortWhileShownStaysDrawn_data();
+    void cutShortWhileShownStaysDrawn();
 };
 
 void TestCutShortFonts::initTestCase()
@@ -97,14 +98,14 @@ void TestCutShortFonts::cleanupTestCase()
     setProcessEndHook({});
 }
 
-void TestCutShortFonts::cutShortWhileShownDrawsBlank_data()
+void TestCutShortFonts::cutShortWhileShownStaysDrawn_data()
 {
     QTest::addColumn<QString>("family");
     QTest::newRow("linked from outside the font folders") << QStringLiteral("Echo Serif");
     QTest::newRow("in a linked folder after 1,500 long-named ones") << QStringLiteral("Foxtrot Mono");
 }
 
-void TestCutShortFonts::cutShortWhileShownDrawsBlank()
+void TestCutShortFonts::cutShortWhileShownStaysDrawn()
 {
     QFETCH(QString, family);
     const QString file = realFileOf(family);
@@ -135,31 +136,28 @@ void TestCutShortFonts::cutShortWhileShownDrawsBlank()
     QVERIFY(inSight.count(true) > 10);
 
     // Cut short, as cp does before it writes, while the face is open; every
-    // other character is loaded from the mapped file now, past its end.
+    // other character is loaded now, from the copy.
     const int replacedBefore = mappedFontPagesReplaced();
     QVERIFY(QFile::resize(file, 0));
     for (int row = 1; row < form->lst2->count(); ++row) {
         form->lst2->setCurrentRow(row);
-        const QImage glyph = form->lbl11->grab().toImage();
-        // Blank, where the glyph's outline was to be read from the file; a
-        // character whose glyph Qt has to look up there now is not found in
-        // it at all, and drawn in another font.
-        if (inSight.at(row))
-            QVERIFY2(!hasInk(glyph), qPrintable(form->lst2->item(row)->text()));
+        if (row % 10 == 0)
+            QTest::qWait(50);
+        QVERIFY2(hasInk(form->lbl11->grab().toImage()), qPrintable(form->lst2->item(row)->text()));
     }
-    QVERIFY(mappedFontPagesReplaced() > replacedBefore);
+    QCOMPARE(mappedFontPagesReplaced(), replacedBefore);
 
-    // Whole again: the window has Qt open the face afresh, and the
-    // characters drawn blank draw again, at the very size they were blank at.
-    QSignalSpy reopen(MappedFontGuard::install(), &MappedFontGuard::fontCutShort);
+    // Whole again: drawn again from a copy of the file as it is now.
     QVERIFY(writeWhole());
-    QVERIFY(reopen.wait(5000));
-    for (int row = 1; row < form->lst2->count(); ++row) {
+    QTest::qWait(500);
+    for (int row = 0; row < form->lst2->count(); ++row) {
         if (!inSight.at(row))
             continue;
         form->lst2->setCurrentRow(row);
         QVERIFY2(hasInk(form->lbl11->grab().toImage()), qPrintable(form->lst2->item(row)->text()));
     }
+    QCOMPARE(mappedFontPagesReplaced(), replacedBefore);
+    QCOMPARE(form->lbl11->font().family(), family);
 }
 
 ORVANE_TEST_MAIN_BODY(orvane::Application, TestCutShortFonts, "Arial", "Trebuchet MS", "Delta Sans")

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -16,6 +17,9 @@
 #include <memory>
 
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <utime.h>
 
 using namespace orvane;
 
@@ -60,6 +64,8 @@ private Q_SLOTS:
     void aReplacedFontIsDrawnAfresh_data();
     void aReplacedFontIsDrawnAfresh();
     void aNewFallbackResizesTheSamples();
+    void aShownFontRewrittenIsDrawnByItself_data();
+    void aShownFontRewrittenIsDrawnByItself();
 
 private:
     QTemporaryDir workshop;
@@ -186,6 +192,117 @@ void TestFontChange::aNewFallbackResizesTheSamples()
     QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     QTRY_VERIFY(fitsItsText(form->lbl7));
     QVERIFY2(form->lbl7->width() != before, qPrintable(QString::number(before)));
+}
+
+// The shown font written again while the window shows it, as a font editor
+// exports it: in place (cp keeps the inode), slowly (emptied, then written in
+// steps), with its old size and time, or removed and installed again. Qt must
+// never read a file that changes under it (that crashed in FreeType as soon
+// as a glyph not drawn yet was needed), and the new design is drawn without
+// Refresh or Go.
+void TestFontChange::aShownFontRewrittenIsDrawnByItself_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::newRow("copied over in place") << QStringLiteral("in place") << 0.6 << 2.0;
+    QTest::newRow("emptied, then written in steps") << QStringLiteral("slowly") << 0.6 << 2.0;
+    QTest::newRow("the same size and modification time") << QStringLiteral("same time") << 2.0 << 2.5;
+    QTest::newRow("removed, then installed again") << QStringLiteral("reinstalled") << 0.6 << 2.0;
+}
+
+void TestFontChange::aShownFontRewrittenIsDrawnByItself()
+{
+    QFETCH(QString, how);
+    QFETCH(double, before);
+    QFETCH(double, after);
+    const QString family = QStringLiteral("Tango Live");
+    const QString installed = test::fixtureFontDir() + QStringLiteral("/TangoLive-Regular.ttf");
+    const auto design = [&](double scale) {
+        const QString path = workshop.filePath(QStringLiteral("tango-%1.ttf").arg(scale));
+        if (!QFile::exists(path) && !test::makeFixtureFont(path, family, QStringLiteral("Regular"), scale))
+            return QByteArray();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray first = design(before);
+    const QByteArray second = design(after);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QVERIFY(replaceFile(workshop.filePath(QStringLiteral("tango-%1.ttf").arg(before)), installed, false));
+    QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
+    form->btn2->click();
+    form->edt4->setText(family);
+    form->btn6->click();
+    QCOMPARE(form->lst1->currentItem()->text(), family);
+    form->edt2->setText(QStringLiteral("AB"));
+    QTRY_COMPARE(form->lbl7->text(), QStringLiteral("AB"));
+    QTRY_VERIFY(fitsItsText(form->lbl7));
+    const int firstWidth = form->lbl7->width();
+    // Every glyph the window shows now is in Qt's hands.
+    form->grab();
+
+    // Characters not drawn yet, so that Qt has to read their glyphs now.
+    const auto typeNewCharacters = [&](const QString &text) {
+        form->edt2->setText(text);
+        QTRY_COMPARE(form->lbl7->text(), text);
+        form->lst2->setCurrentRow(form->lst2->count() - 1);
+        form->grab();
+    };
+    announced.clear();
+    if (how == QLatin1String("in place")) {
+        QFile file(installed);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(0));
+        QCOMPARE(file.write(second), second.size());
+        file.close();
+        typeNewCharacters(QStringLiteral("ABwxyz"));
+    } else if (how == QLatin1String("slowly")) {
+        QFile file(installed);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(0));
+        file.flush();
+        typeNewCharacters(QStringLiteral("ABcd"));
+        // Each step outlasts the quiet spell, so that the half-written file
+        // is seen, and drawn from, in between.
+        for (qsizetype at = 0; at < second.size(); at += second.size() / 3 + 1) {
+            QTest::qWait(400);
+            QVERIFY(file.write(second.mid(at, second.size() / 3 + 1)) > 0);
+            file.flush();
+            typeNewCharacters(QStringLiteral("ABcd") + QString::number(at));
+        }
+        file.close();
+    } else if (how == QLatin1String("same time")) {
+        QCOMPARE(first.size(), second.size());
+        struct stat old
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(installed).constData(), &old), 0);
+        QFile file(installed);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(second), second.size());
+        file.close();
+        const struct utimbuf times = {old.st_atime, old.st_mtime};
+        QCOMPARE(::utime(QFile::encodeName(installed).constData(), &times), 0);
+        typeNewCharacters(QStringLiteral("ABwxyz"));
+    } else {
+        QVERIFY(QFile::remove(installed));
+        QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
+        typeNewCharacters(QStringLiteral("ABqr"));
+        QVERIFY(QFile::copy(workshop.filePath(QStringLiteral("tango-%1.ttf").arg(after)), installed));
+        typeNewCharacters(QStringLiteral("ABqrst"));
+    }
+    form->edt2->setText(QStringLiteral("AB"));
+    QTRY_COMPARE(form->lbl7->text(), QStringLiteral("AB"));
+
+    // The new design, by itself: no Refresh, no Go.
+    const int wanted = int(firstWidth * (after / before + 1) / 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(fitsItsText(form->lbl7) && form->lbl7->width() > wanted,
+                              qPrintable(QStringLiteral("%1 then %2").arg(firstWidth).arg(form->lbl7->width())), 10000);
+    QCOMPARE(form->lst1->currentItem()->text(), family);
+    QCOMPARE(QFontInfo(form->lbl11->font()).family(), family);
+    QCOMPARE(QFontInfo(form->lst2->font()).family(), family);
 }
 
 ORVANE_TEST_MAIN(TestFontChange, "Arial", "Trebuchet MS", "Delta Sans")

@@ -47,7 +47,7 @@ class TestFontChurn : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void fontCutShortWhileShownIsDrawnAgainWhenWhole();
+    void fontCutShortWhileShownStaysDrawn();
     void windowSurvivesFontsChangingUnderIt();
 
 private:
@@ -73,7 +73,7 @@ void TestFontChurn::cleanupTestCase()
     setProcessEndHook({});
 }
 
-void TestFontChurn::fontCutShortWhileShownIsDrawnAgainWhenWhole()
+void TestFontChurn::fontCutShortWhileShownStaysDrawn()
 {
     const QString family = QStringLiteral("Echo Serif");
     const QStringList pool = test::fixturePoolFiles(family);
@@ -110,17 +110,18 @@ void TestFontChurn::fontCutShortWhileShownIsDrawnAgainWhenWhole()
     auto restore = qScopeGuard([&] { writeWhole(); });
 
     // Cut short while the face is open: a size not drawn yet loads the
-    // outline again from the mapped file, past its end now.
+    // outline again, from the copy Qt was given, which nothing cuts short.
     const int replacedBefore = mappedFontPagesReplaced();
     QVERIFY(QFile::resize(installed, 0));
-    QVERIFY(!hasInk(glyphAt(47)));
-    QVERIFY(mappedFontPagesReplaced() > replacedBefore);
+    QVERIFY(hasInk(glyphAt(47)));
+    QTest::qWait(500);
+    QVERIFY(hasInk(glyphAt(46)));
 
     QVERIFY(writeWhole());
-    // Written whole again, in place: once the window has had Qt open the face
-    // again, the size drawn from the zeros draws again too.
-    QTRY_VERIFY_WITH_TIMEOUT(hasInk(glyphAt(47)), 5000);
+    // Written whole again, in place: drawn from a copy of it as it is now.
+    QTest::qWait(500);
     QVERIFY(hasInk(glyphAt(48)));
+    QCOMPARE(mappedFontPagesReplaced(), replacedBefore);
 }
 
 void TestFontChurn::windowSurvivesFontsChangingUnderIt()

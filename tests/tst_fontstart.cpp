@@ -3,6 +3,7 @@
 // fontconfig's caches up to date: the window shows at once with the fonts of
 // the valid caches, whatever the out-of-date folder holds. Here it holds a
 // link to a named pipe, which blocks whoever opens it until somebody writes.
+#include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "FontconfigSetup.h"
 #include "ScreenFonts.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -39,6 +41,7 @@ public:
 private Q_SLOTS:
     void cleanupTestCase() { ::unlink(s_pipe.constData()); }
     void theWindowShowsAtOnce();
+    void theFontsFoundLaterJoinTheList();
 
 private:
     static inline QByteArray s_pipe;
@@ -57,6 +60,41 @@ void TestFontStart::theWindowShowsAtOnce()
     // The rescan that reads the changed folder comes from the watcher, later.
     QVERIFY(installedFontsArePartial());
     QCOMPARE(form.lst1->count(), screenFonts().count());
+    Form1 = nullptr;
+}
+
+// The rescan's fonts join the list as main() wires it: the family selected
+// stays selected (at its new place), and the window does not pulse as it does
+// for Refresh.
+void TestFontStart::theFontsFoundLaterJoinTheList()
+{
+    QVERIFY(installedFontsArePartial());
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int before = form.lst1->count();
+    const QString selected = form.lst1->item(form.lst1->count() - 1)->text();
+    form.edt4->setText(selected);
+    form.btn6Click();
+    // Faded in: a pulse would dim it.
+    QTRY_COMPARE(form.alphaBlendValue(), quint8(255));
+
+    FontChangeWatcher watcher;
+    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
+    QObject::connect(&watcher, &FontChangeWatcher::fontsChanged, &form, &TForm1::addFontsFound,
+                     Qt::SingleShotConnection);
+    // The pipe is written once the rescan waits on it, if it opens it at all.
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 30000);
+    QVERIFY(!installedFontsArePartial());
+    QVERIFY2(form.lst1->count() > before, qPrintable(QString::number(before)));
+    QCOMPARE(form.lst1->count(), screenFonts().count());
+    QCOMPARE(form.lbl2->caption(), QStringLiteral("Total Fonts : %1").arg(screenFonts().count()));
+    QCOMPARE(form.lst1->currentItem()->text(), selected);
+    QCOMPARE(form.edt4->text(), selected);
+    QCOMPARE(form.edt3->text(), QString::number(form.lst1->currentRow() + 1));
+    QVERIFY(!form.tmr6->isActive());
+    QCOMPARE(form.alphaBlendValue(), quint8(255));
     Form1 = nullptr;
 }
 

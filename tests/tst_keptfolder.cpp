@@ -54,6 +54,7 @@ private Q_SLOTS:
     void cleanup();
     void aRuntimeFolderOthersMayUseIsNeverUsed_data();
     void aRuntimeFolderOthersMayUseIsNeverUsed();
+    void aRelativeRuntimeFolderIsIgnored();
     void pruningRemovesLinksNotWhatTheyPointAt_data();
     void pruningRemovesLinksNotWhatTheyPointAt();
     void staleCachesGoWithTheirFolders();
@@ -108,6 +109,26 @@ void TestKeptFolder::aRuntimeFolderOthersMayUseIsNeverUsed()
     QVERIFY(kept.open());
     QCOMPARE(kept.path().startsWith(runtime + u'/'), used);
     QCOMPARE(QDir(runtime).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), !used);
+}
+
+// The XDG rules say a relative path in XDG_RUNTIME_DIR is to be ignored: it
+// would name a folder in whatever the working folder is.
+void TestKeptFolder::aRelativeRuntimeFolderIsIgnored()
+{
+    const QString working = m_scratch->filePath(QStringLiteral("working"));
+    QVERIFY(QDir().mkpath(working + QStringLiteral("/runtime")));
+    QVERIFY(QFile::setPermissions(working + QStringLiteral("/runtime"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working));
+    qputenv("XDG_RUNTIME_DIR", "runtime");
+
+    KeptFolder kept;
+    const bool opened = kept.open();
+    QDir::setCurrent(before);
+    QVERIFY(opened);
+    QVERIFY2(!kept.path().startsWith(working), qPrintable(kept.path()));
+    QVERIFY(QDir(working + QStringLiteral("/runtime")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 void TestKeptFolder::pruningRemovesLinksNotWhatTheyPointAt_data()

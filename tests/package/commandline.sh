@@ -27,7 +27,7 @@ run() {
 for option in --help -h; do
     run "$option"
     [ "$code" = 0 ] || fail "$option: exit status $code: $(head -n 3 "$tmp/err")"
-    head -n 1 "$tmp/out" | grep -qx 'Usage: orvane-font-browser \[options\]' \
+    head -n 1 "$tmp/out" | grep -qx 'Usage: orvane-font-browser \[options\] \[FILE...\]' \
         || fail "$option: no usage line: $(head -n 3 "$tmp/out")"
     grep -q -- '--version' "$tmp/out" || fail "$option: --version is not listed"
     [ -s "$tmp/err" ] && fail "$option: wrote to stderr: $(head -n 3 "$tmp/err")"

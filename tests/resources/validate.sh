@@ -22,6 +22,12 @@ for tool in desktop-file-validate appstreamcli identify; do
 done
 
 desktop-file-validate "$res/$id.desktop" || fail "desktop entry does not validate"
+# A font file opened from a file manager: every font type, any number of files.
+grep -qx 'Exec=orvane-font-browser %F' "$res/$id.desktop" || fail "the desktop entry does not take files"
+for type in font/ttf font/otf font/collection font/sfnt application/x-font-ttf application/x-font-otf; do
+    grep '^MimeType=' "$res/$id.desktop" | tr '=;' '\n\n' | grep -qx "$type" \
+        || fail "the desktop entry does not open $type"
+done
 # --no-net: the test must not depend on network access.
 appstreamcli validate --no-net --pedantic "$res/$id.metainfo.xml" \
     || fail "metainfo does not validate"
