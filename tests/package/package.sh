@@ -63,6 +63,8 @@ for file in usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.x
     usr/share/doc/$package/copyright; do
     [ -f "$root/$file" ] || fail "no /$file"
 done
+# The README, as dh_compress leaves it (compressed once it is long).
+ls "$root/usr/share/doc/$package"/README.md* >/dev/null 2>&1 || fail "no README in /usr/share/doc/$package"
 for size in 16 24 32 48 64 128; do
     [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" ] || fail "no ${size}x$size icon"
 done
