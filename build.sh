@@ -20,7 +20,6 @@ packages=(
     dbus at-spi2-core python3-dbus
     desktop-file-utils appstream
     qt6-translations-l10n
-    clang libclang-rt-14-dev
     clang-format
 )
 # What the Debian package takes to build and check (the test suite builds it too).
