@@ -47,11 +47,31 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Whether the sources are a git checkout of their own (a source tarball has no
+# .git, and may be unpacked inside somebody else's checkout).
+in_git_checkout() {
+    command -v git >/dev/null 2>&1 && [ -e "$here/.git" ] \
+        && [ -z "$(git -C "$here" rev-parse --show-prefix 2>/dev/null || echo no)" ]
+}
+
 configure_and_build() {
     local dir=$1
     shift
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
+}
+
+# copy_sources DIR: the files of the checkout (committed or not, never the
+# ignored build trees), else everything but those trees, into DIR.
+copy_sources() {
+    if in_git_checkout; then
+        (cd "$here" && git ls-files -z --cached --others --exclude-standard \
+            | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
+            | tar --null -T - -cf -) | tar -C "$1" -xf -
+    else
+        tar -C "$here" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . \
+            | tar -C "$1" -xf -
+    fi
 }
 
 # build_deb DIR: builds the package from a copy of the sources in
@@ -64,15 +84,7 @@ build_deb() {
     stage="$out/build-deb/$package-$version"
     rm -rf "$out/build-deb"
     mkdir -p "$stage" "$out/dist"
-    # The files of the checkout (committed or not, never the ignored build
-    # trees), else everything but those trees.
-    if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        (cd "$here" && git ls-files -z --cached --others --exclude-standard \
-            | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
-            | tar --null -T - -cf -) | tar -C "$stage" -xf -
-    else
-        tar -C "$here" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -C "$stage" -xf -
-    fi
+    copy_sources "$stage"
     # A compiler cache where there is one: named here, since debhelper gives the
     # build a home folder of its own.
     if command -v ccache >/dev/null 2>&1; then
@@ -101,8 +113,17 @@ test)
     install_missing "${packages[@]}" "${deb_packages[@]}"
     # Every C++ file we wrote keeps the style .clang-format describes; the
     # generated glyph table is left as its generator writes it.
-    (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'platform/RefreshFont.h' \
-        | xargs clang-format --style=file --dry-run --Werror)
+    # From a source tarball, where there is no git, the same files are found
+    # by name outside the build trees.
+    (
+        cd "$here"
+        if in_git_checkout; then
+            git ls-files '*.cpp' '*.h'
+        else
+            find . \( -path './build*' -o -path ./dist -o -path ./.git \) -prune -o \
+                -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | sort
+        fi | grep -vx 'platform/RefreshFont.h' | xargs -r clang-format --style=file --dry-run --Werror
+    )
     configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure
     # The same suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
