@@ -5,6 +5,8 @@
 #   ./build.sh run     build and start Orvane Font Browser
 #   ./build.sh test    build and run the whole test suite
 #   ./build.sh deb [DIR]  build the Debian package into DIR/dist (default: here)
+#   ./build.sh deb-clean [DIR]  the same in a fresh Debian 12 chroot, as Debian
+#                         builds it, into DIR/dist-clean
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -69,7 +71,7 @@ copy_sources() {
             | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
             | tar --null -T - -cf -) | tar -C "$1" -xf -
     else
-        tar -C "$here" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . \
+        tar -C "$here" --exclude='./build*' --exclude=./dist --exclude=./dist-clean --exclude=./.git -cf - . \
             | tar -C "$1" -xf -
     fi
 }
@@ -101,6 +103,54 @@ build_deb() {
     cp "$out/build-deb/${package}"*"_${version}_"*.deb "$out/dist/"
     lintian --fail-on error,warning "$out/build-deb/${package}_${version}_"*.changes
     ls "$out/dist"
+}
+
+# build_deb_clean DIR: builds the package as Debian's build machines do, in a
+# fresh Debian 12 chroot (debootstrap minbase) in DIR/build-chroot holding
+# build-essential and what debian/control's Build-Depends bring, and nothing
+# else: the tests run, as an ordinary user. The .deb files go to
+# DIR/dist-clean. Needs root (sudo) and a Debian mirror
+# (ORVANE_DEBIAN_MIRROR, default deb.debian.org).
+build_deb_clean() {
+    local out root package version mirror src
+    out=$(mkdir -p "$1" && cd "$1" && pwd)
+    root=$out/build-chroot
+    mirror=${ORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+    package=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Source)
+    version=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)
+    src=/build/$package-$version
+    unmount_chroot "$root"
+    as_root rm -rf "$root"
+    as_root debootstrap --variant=minbase bookworm "$root" "$mirror"
+    printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s-security bookworm-security main\n' \
+        "$mirror" "$mirror" "${mirror%/debian}/debian" | as_root tee "$root/etc/apt/sources.list" >/dev/null
+    as_root mkdir -p "$root$src"
+    copy_sources "$root$src"
+    trap 'unmount_chroot "$root"' EXIT
+    as_root mount -t proc proc "$root/proc"
+    as_root chroot "$root" /bin/sh -euc '
+        export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends build-essential
+        cd "$1"
+        apt-get build-dep -y -qq --no-install-recommends ./
+        useradd --create-home builder
+        chown -R builder: /build
+        runuser -u builder -- env -i PATH=/usr/bin:/bin HOME=/home/builder LC_ALL=C.UTF-8 \
+            DEB_BUILD_OPTIONS="parallel=$2 ${3:-}" dpkg-buildpackage --build=binary --no-sign
+    ' sh "$src" "$(nproc)" "${DEB_BUILD_OPTIONS:-}"
+    unmount_chroot "$root"
+    trap - EXIT
+    mkdir -p "$out/dist-clean"
+    cp "$root/build/${package}"*"_${version}_"*.deb "$out/dist-clean/"
+    as_root rm -rf "$root"
+    ls "$out/dist-clean"
+}
+
+unmount_chroot() {
+    if mountpoint -q "$1/proc" 2>/dev/null; then
+        as_root umount "$1/proc"
+    fi
 }
 
 case "${1:-}" in
@@ -152,8 +202,12 @@ deb)
     fi
     build_deb "${2:-$here}"
     ;;
+deb-clean)
+    install_missing debootstrap dpkg-dev
+    build_deb_clean "${2:-$here}"
+    ;;
 *)
-    echo "usage: $0 run|test|deb [DIR]" >&2
+    echo "usage: $0 run|test|deb|deb-clean [DIR]" >&2
     exit 2
     ;;
 esac
