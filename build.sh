@@ -5,6 +5,8 @@
 #   ./build.sh run     build and start Orvane Font Browser
 #   ./build.sh test    build and run the whole test suite
 #   ./build.sh deb [DIR]  build the Debian package into DIR/dist (default: here)
+#   ./build.sh deb-clean [DIR]  the same in a fresh Debian 12 chroot, as Debian
+#                         builds it, into DIR/dist-clean
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,7 +22,6 @@ packages=(
     dbus at-spi2-core python3-dbus python3-gi
     desktop-file-utils appstream
     qt6-translations-l10n
-    clang libclang-rt-14-dev
     clang-format
 )
 # What the Debian package takes to build and check (the test suite builds it too).
@@ -48,11 +49,31 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Whether the sources are a git checkout of their own (a source tarball has no
+# .git, and may be unpacked inside somebody else's checkout).
+in_git_checkout() {
+    command -v git >/dev/null 2>&1 && [ -e "$here/.git" ] \
+        && [ -z "$(git -C "$here" rev-parse --show-prefix 2>/dev/null || echo no)" ]
+}
+
 configure_and_build() {
     local dir=$1
     shift
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
+}
+
+# copy_sources DIR: the files of the checkout (committed or not, never the
+# ignored build trees), else everything but those trees, into DIR.
+copy_sources() {
+    if in_git_checkout; then
+        (cd "$here" && git ls-files -z --cached --others --exclude-standard \
+            | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
+            | tar --null -T - -cf -) | tar -C "$1" -xf -
+    else
+        tar -C "$here" --exclude='./build*' --exclude=./dist --exclude=./dist-clean --exclude=./.git -cf - . \
+            | tar -C "$1" -xf -
+    fi
 }
 
 # build_deb DIR: builds the package from a copy of the sources in
@@ -65,15 +86,7 @@ build_deb() {
     stage="$out/build-deb/$package-$version"
     rm -rf "$out/build-deb"
     mkdir -p "$stage" "$out/dist"
-    # The files of the checkout (committed or not, never the ignored build
-    # trees), else everything but those trees.
-    if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        (cd "$here" && git ls-files -z --cached --others --exclude-standard \
-            | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
-            | tar --null -T - -cf -) | tar -C "$stage" -xf -
-    else
-        tar -C "$here" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -C "$stage" -xf -
-    fi
+    copy_sources "$stage"
     # A compiler cache where there is one: named here, since debhelper gives the
     # build a home folder of its own.
     if command -v ccache >/dev/null 2>&1; then
@@ -92,6 +105,54 @@ build_deb() {
     ls "$out/dist"
 }
 
+# build_deb_clean DIR: builds the package as Debian's build machines do, in a
+# fresh Debian 12 chroot (debootstrap minbase) in DIR/build-chroot holding
+# build-essential and what debian/control's Build-Depends bring, and nothing
+# else: the tests run, as an ordinary user. The .deb files go to
+# DIR/dist-clean. Needs root (sudo) and a Debian mirror
+# (ORVANE_DEBIAN_MIRROR, default deb.debian.org).
+build_deb_clean() {
+    local out root package version mirror src
+    out=$(mkdir -p "$1" && cd "$1" && pwd)
+    root=$out/build-chroot
+    mirror=${ORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+    package=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Source)
+    version=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)
+    src=/build/$package-$version
+    unmount_chroot "$root"
+    as_root rm -rf "$root"
+    as_root debootstrap --variant=minbase bookworm "$root" "$mirror"
+    printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s-security bookworm-security main\n' \
+        "$mirror" "$mirror" "${mirror%/debian}/debian" | as_root tee "$root/etc/apt/sources.list" >/dev/null
+    as_root mkdir -p "$root$src"
+    copy_sources "$root$src"
+    trap 'unmount_chroot "$root"' EXIT
+    as_root mount -t proc proc "$root/proc"
+    as_root chroot "$root" /bin/sh -euc '
+        export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends build-essential
+        cd "$1"
+        apt-get build-dep -y -qq --no-install-recommends ./
+        useradd --create-home builder
+        chown -R builder: /build
+        runuser -u builder -- env -i PATH=/usr/bin:/bin HOME=/home/builder LC_ALL=C.UTF-8 \
+            DEB_BUILD_OPTIONS="parallel=$2 ${3:-}" dpkg-buildpackage --build=binary --no-sign
+    ' sh "$src" "$(nproc)" "${DEB_BUILD_OPTIONS:-}"
+    unmount_chroot "$root"
+    trap - EXIT
+    mkdir -p "$out/dist-clean"
+    cp "$root/build/${package}"*"_${version}_"*.deb "$out/dist-clean/"
+    as_root rm -rf "$root"
+    ls "$out/dist-clean"
+}
+
+unmount_chroot() {
+    if mountpoint -q "$1/proc" 2>/dev/null; then
+        as_root umount "$1/proc"
+    fi
+}
+
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
@@ -102,8 +163,17 @@ test)
     install_missing "${packages[@]}" "${deb_packages[@]}"
     # Every C++ file we wrote keeps the style .clang-format describes; the
     # generated glyph table is left as its generator writes it.
-    (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'platform/RefreshFont.h' \
-        | xargs clang-format --style=file --dry-run --Werror)
+    # From a source tarball, where there is no git, the same files are found
+    # by name outside the build trees.
+    (
+        cd "$here"
+        if in_git_checkout; then
+            git ls-files '*.cpp' '*.h'
+        else
+            find . \( -path './build*' -o -path ./dist -o -path ./.git \) -prune -o \
+                -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | sort
+        fi | grep -vx 'platform/RefreshFont.h' | xargs -r clang-format --style=file --dry-run --Werror
+    )
     configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure
     # The same suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -132,8 +202,12 @@ deb)
     fi
     build_deb "${2:-$here}"
     ;;
+deb-clean)
+    install_missing debootstrap dpkg-dev
+    build_deb_clean "${2:-$here}"
+    ;;
 *)
-    echo "usage: $0 run|test|deb [DIR]" >&2
+    echo "usage: $0 run|test|deb|deb-clean [DIR]" >&2
     exit 2
     ;;
 esac

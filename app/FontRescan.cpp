@@ -139,6 +139,10 @@ int main(int argc, char *argv[])
         return 1;
     const int limit = argc > 1 ? std::atoi(argv[1]) : 0;
     alarm(limit > 0 ? unsigned(limit) : 60u);
+    // Under SOURCE_DATE_EPOCH (a packager's shell, a package build) fontconfig
+    // writes caches without the folder's nanoseconds, and no reader ever takes
+    // them as up to date: every start would read every folder again.
+    unsetenv("SOURCE_DATE_EPOCH");
 
     // The folders as configured; subfolders are found during the scan, so
     // their parents are looked through recursively for pipes.

@@ -21,6 +21,10 @@ int main(int argc, char *argv[])
     const int answered = orvane::answerCommandLine(argc, argv);
     if (answered >= 0)
         return answered;
+    // Under SOURCE_DATE_EPOCH (a packager's shell, a package build) fontconfig
+    // writes caches that no later start takes as up to date, the kept font
+    // folder's among them; before any thread could read the environment.
+    qunsetenv("SOURCE_DATE_EPOCH");
     // A save to a pipe or past the file size limit must fail, not end the program.
     orvane::ignoreWriteSignals();
     // Qt would abort without a display, and would take Wayland, where no fade

@@ -310,6 +310,7 @@ void TestAccessibility::choosingAFontThroughAccessibility()
         }
     };
     const auto shown = [&](int row) {
+        QVERIFY(list->item(row));
         const QString name = list->item(row)->text();
         QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(row)});
         QCOMPARE(list->currentRow(), row);
@@ -383,7 +384,8 @@ void TestAccessibility::heldOutOfUseByTheAboutWindow()
         QTest::qWait(200);
     };
     const auto state = [&] {
-        return QStringList{form.lst1->currentItem()->text(),
+        const QListWidgetItem *current = form.lst1->currentItem();
+        return QStringList{current ? current->text() : QStringLiteral("(no current font)"),
                            QString::number(form.lst1->selectedItems().size()),
                            form.edt4->text(),
                            form.edt2->text(),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace orvane;
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void answers();
     void helpNamesTheProgramAndItsOptions();
     void filesAreKeptAsGiven();
+    void helpAllListsQtsOptions();
     void errorIsOneLine_data();
     void errorIsOneLine();
 };
@@ -82,6 +84,29 @@ void TestCommandLine::helpNamesTheProgramAndItsOptions()
     // Qt's options stay out of the option list itself.
     QVERIFY(!text.contains(QStringLiteral("--platform")));
     QVERIFY(text.endsWith(QLatin1Char('\n')));
+}
+
+void TestCommandLine::helpAllListsQtsOptions()
+{
+    const QString help = readCommandLine({QStringLiteral("./anything"), QStringLiteral("--help")}).text;
+    QVERIFY2(help.contains(QStringLiteral("--help-all")), qPrintable(help));
+    const QString all = readCommandLine({QStringLiteral("./anything"), QStringLiteral("--help-all")}).text;
+    QVERIFY2(all.startsWith(QStringLiteral("Usage: orvane-font-browser [options] [FILE...]\n")), qPrintable(all));
+    for (const char *option : {"--help", "--version", "--platform <name>", "--style <name>", "--display <display>",
+                               "--qwindowgeometry <geometry>", "--reverse", "--nograb"})
+        QVERIFY2(all.contains(QLatin1String(option)), option);
+    // Every option listed is one the program takes.
+    const QStringList listed = all.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^  --")));
+    QVERIFY(listed.size() > 20);
+    for (const QString &line : listed) {
+        const QString name = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (name.startsWith(QLatin1String("--help")) || name == QLatin1String("--version"))
+            continue;
+        QStringList arguments{QStringLiteral("./anything"), name};
+        if (line.contains(QLatin1Char('<')))
+            arguments.append(QStringLiteral("x"));
+        QCOMPARE(readCommandLine(arguments).kind, CommandLineAnswer::Run);
+    }
 }
 
 void TestCommandLine::errorIsOneLine_data()

@@ -167,6 +167,7 @@ void TestFontChange::aReplacedFontIsDrawnAfresh()
         form->btn2->click();
     form->edt4->setText(family);
     form->btn6->click();
+    QVERIFY(form->lst1->currentItem());
     QCOMPARE(form->lst1->currentItem()->text(), family);
     QTRY_VERIFY(fitsItsText(form->lbl7));
     QVERIFY2(form->lbl7->width() > narrowWidth * 2,

@@ -284,6 +284,7 @@ void TestHostileFonts::markupNameIsShownAsText()
     form->show();
     form->edt4->setText(name);
     form->btn6Click();
+    QVERIFY(form->lst1->currentItem());
     QCOMPARE(form->lst1->currentItem()->text(), name);
 
     // The status line: the characters themselves, as many as fit before the

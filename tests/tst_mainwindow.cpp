@@ -327,6 +327,7 @@ void TestMainWindow::statusLineHoldsAnyName()
 
     const int row = 7;
     QListWidgetItem *item = form->lst1->item(row);
+    QVERIFY2(item, qPrintable(QStringLiteral("the list has %1 names").arg(form->lst1->count())));
     const QString original = item->text();
     const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     const auto restore = qScopeGuard([&] {

@@ -75,7 +75,9 @@ void TestNavigation::select(int row)
 
 void TestNavigation::verifyShows(int row)
 {
-    const QString name = form->lst1->item(row)->text();
+    const QListWidgetItem *item = form->lst1->item(row);
+    QVERIFY2(item, qPrintable(QStringLiteral("no row %1 of %2").arg(row).arg(form->lst1->count())));
+    const QString name = item->text();
     QCOMPARE(form->lst1->currentRow(), row);
     QCOMPARE(form->lbl3->caption(),
              QStringLiteral("Selected Font : %1  |  Index : %2/%3").arg(name).arg(row + 1).arg(count()));
@@ -129,6 +131,7 @@ void TestNavigation::goToFont()
     QFETCH(QString, found);
 
     const int start = rowOf(QStringLiteral("Echo Serif"));
+    QVERIFY(start >= 0);
     select(start);
     const QString status = form->lbl3->caption();
     form->edt4->setText(typed);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Bounded random input, from a fixed seed so that a failure comes back on the
 // next run: the integer reading, the catalogue build and the position box of
-// the main window, each held against the plain versions in fuzz/reference.h.
+// the main window, each held against the plain versions in support/reference.h.
 #include "FontCatalogue.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
 #include "TextFormats.h"
 #include "Unit1.h"
-#include "fuzz/reference.h"
+#include "reference.h"
 #include "steadyform.h"
 #include "testsupport.h"
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# --help and --version answer where there is no display at all, with exit
-# status 0; an unknown option is refused in one line with status 2.
+# --help, --help-all and --version answer where there is no display at all,
+# with exit status 0 (1, with a line on stderr, where the answer cannot be
+# written); an unknown option is refused in one line with status 2.
 # Usage: commandline.sh [PROGRAM] (default: $ORVANE_BIN)
 set -u
 bin=${1:-${ORVANE_BIN:-}}
@@ -32,6 +33,25 @@ for option in --help -h; do
     grep -q -- '--version' "$tmp/out" || fail "$option: --version is not listed"
     [ -s "$tmp/err" ] && fail "$option: wrote to stderr: $(head -n 3 "$tmp/err")"
 done
+
+# --help-all lists Qt's own options as well, which --help leaves out.
+run --help-all
+[ "$code" = 0 ] || fail "--help-all: exit status $code: $(head -n 3 "$tmp/err")"
+grep -q -- '--platform <name>' "$tmp/out" || fail "--help-all does not list -platform"
+run --help
+grep -q -- '--platform <name>' "$tmp/out" && fail "--help lists Qt's options"
+
+# An answer that cannot be written fails, and says so in one line.
+if [ -w /dev/full ]; then
+    for option in --help --version; do
+        code=0
+        env -i PATH=/usr/bin:/bin HOME="$tmp" FONTCONFIG_FILE="$tmp/fonts.conf" timeout 20 "$bin" "$option" \
+            >/dev/full 2>"$tmp/err" || code=$?
+        [ "$code" = 1 ] || fail "$option >/dev/full: exit status $code, expected 1"
+        [ "$(wc -l <"$tmp/err")" = 1 ] || fail "$option >/dev/full: not one line on stderr: $(cat "$tmp/err")"
+        grep -q '^orvane-font-browser: ' "$tmp/err" || fail "$option >/dev/full: the line does not name the program"
+    done
+fi
 
 for option in --version -v; do
     run "$option"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package as `./build.sh deb` does (the QtTest programs are
-# left out of this build: the suite runs them already) and checks what a user
+# Builds the Debian package as `./build.sh deb` does, its QtTest programs run
+# under dpkg-buildpackage (which sets SOURCE_DATE_EPOCH and a home of its own:
+# not the suite's environment), and checks what a user
 # gets: lintian finds no error or warning; the program starts under Xvfb,
 # maps its window and runs its helper from /usr/libexec; the desktop entry,
 # AppStream file, icons and manual page are where the desktop and man look;
@@ -32,8 +33,8 @@ arch=$(dpkg --print-architecture)
 deb=dist/${package}_${version}_${arch}.deb
 
 started=$SECONDS
-DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES="nocheck ${DEB_BUILD_PROFILES:-}" "$src/build.sh" deb "$work" >"$X11_TMP/build.log" 2>&1 \
-    || fail "the package did not build, or lintian found an error or a warning"
+"$src/build.sh" deb "$work" >"$X11_TMP/build.log" 2>&1 \
+    || fail "the package did not build, its tests failed, or lintian found an error or a warning: $(grep -E '^[0-9]+% tests passed|\*\*\*Failed|^[EW]: ' "$X11_TMP/build.log" | tail -n 20)"
 echo "package built and checked by lintian in $((SECONDS - started)) s"
 cd "$work" || fail "no $work"
 [ -f "$deb" ] || fail "no $deb"
@@ -63,6 +64,8 @@ for file in usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.x
     usr/share/doc/$package/copyright; do
     [ -f "$root/$file" ] || fail "no /$file"
 done
+# The README, as dh_compress leaves it (compressed once it is long).
+ls "$root/usr/share/doc/$package"/README.md* >/dev/null 2>&1 || fail "no README in /usr/share/doc/$package"
 for size in 16 24 32 48 64 128; do
     [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" ] || fail "no ${size}x$size icon"
 done

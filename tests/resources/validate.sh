@@ -32,6 +32,21 @@ done
 appstreamcli validate --no-net --pedantic "$res/$id.metainfo.xml" \
     || fail "metainfo does not validate"
 
+# The AppStream file tells software centres what the package is: its newest
+# release is the package's version of the same date, and a search finds it
+# by the words that find the desktop entry.
+changelog=${ORVANE_SOURCE_DIR:-$res/..}/debian/changelog
+if [ -f "$changelog" ]; then
+    version=$(sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' "$changelog")
+    date=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$changelog" | head -n 1)" +%F)
+    grep -q "<release version=\"$version\" date=\"$date\"" "$res/$id.metainfo.xml" \
+        || fail "the metainfo has no release $version of $date, as debian/changelog has"
+fi
+desktop_words=$(sed -n 's/^Keywords=//p' "$res/$id.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+metainfo_words=$(sed -n 's:.*<keyword>\(.*\)</keyword>.*:\1:p' "$res/$id.metainfo.xml" | sort)
+[ -n "$desktop_words" ] && [ "$desktop_words" = "$metainfo_words" ] \
+    || fail "keywords differ: desktop entry: $(echo $desktop_words); metainfo: $(echo $metainfo_words)"
+
 # expect_size FILE WIDTH HEIGHT FORMAT
 expect_size() {
     if [ ! -f "$1" ]; then

@@ -223,6 +223,10 @@ void usePrivateFolders()
 
 void prepareTestEnvironment()
 {
+    // As the program's main() does, before fc-cache writes the fixtures'
+    // caches: under it (dpkg-buildpackage sets it) fontconfig writes caches
+    // no reader takes as up to date.
+    qunsetenv("SOURCE_DATE_EPOCH");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     usePrivateFolders();

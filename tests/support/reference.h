@@ -3,7 +3,7 @@
 
 // Plain, slow implementations of the integer reading and the catalogue build,
 // written from their documented behaviour rather than from the code. The
-// random-input test and the fuzz targets hold the real ones against these.
+// random-input test holds the real ones against these.
 
 #include <QCollator>
 #include <QString>
