@@ -102,7 +102,7 @@ test)
     install_missing "${packages[@]}" "${deb_packages[@]}"
     # Every C++ file we wrote keeps the style .clang-format describes; the
     # generated glyph table is left as its generator writes it.
-    (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'platform/RefreshFont.h' \
+    (cd "$here" && git ls-files '*.cpp' '*.h' | grep -vx 'fonts/RefreshFont.h' \
         | xargs clang-format --style=file --dry-run --Werror)
     configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure

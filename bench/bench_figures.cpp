@@ -14,7 +14,7 @@
 #include "Application.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 
 #include "MappedFontGuard.h"
 

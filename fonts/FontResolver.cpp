@@ -2,7 +2,7 @@
 #include "FontResolver.h"
 
 #include "FaceEntries.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 
 #include <fontconfig/fontconfig.h>

@@ -2,7 +2,7 @@
 #include "ScreenFonts.h"
 
 #include "FaceEntries.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 
 #include <fontconfig/fontconfig.h>
 
