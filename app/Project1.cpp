@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     orvane::installQtTranslations();
     orvane::installAccessibleWindows();
     // The fonts the program sees, before anything asks for one.
-    orvane::ProgramFonts fonts;
+    const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
     orvane::installSessionEndHandlers(&application);
     orvane::FontChangeWatcher fontChanges;

@@ -40,8 +40,7 @@ QStringList fontconfigFamilies()
 
 FontCatalogue &screenFonts()
 {
-    static FontCatalogue catalogue(fontconfigFamilies);
-    return catalogue;
+    return ProgramFonts::instance().catalogue();
 }
 
 } // namespace orvane
