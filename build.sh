@@ -170,9 +170,9 @@ test)
         if in_git_checkout; then
             git ls-files '*.cpp' '*.h'
         else
-            find . \( -path './build*' -o -path ./dist -o -path ./.git \) -prune -o \
+            find . \( -path './build*' -o -path './dist*' -o -path ./.git \) -prune -o \
                 -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | sort
-        fi | grep -vx 'platform/RefreshFont.h' | xargs -r clang-format --style=file --dry-run --Werror
+        fi | grep -vx 'fonts/RefreshFont.h' | xargs -r clang-format --style=file --dry-run --Werror
     )
     configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure

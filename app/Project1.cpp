@@ -6,9 +6,9 @@
 #include "FontChangeWatcher.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
 #include "OrvaneResources.h"
 #include "ProcessEnd.h"
+#include "ProgramFonts.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     orvane::installQtTranslations();
     orvane::installAccessibleWindows();
     // The fonts the program sees, before anything asks for one.
-    orvane::ProgramFonts fonts;
+    const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
     orvane::installSessionEndHandlers(&application);
     orvane::FontChangeWatcher fontChanges;

@@ -14,7 +14,7 @@
 #include "Application.h"
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 
@@ -95,6 +95,7 @@ int main(int argc, char *argv[])
 {
     orvane::Application application(argc, argv);
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const auto fonts = orvane::startProgramFonts();
 
     // Fontconfig alone: its configuration read, then the families listed.
     FcConfig *config = orvane::installedFontsConfig();

@@ -10,6 +10,7 @@
 #include "FontResolver.h"
 #include "MappedFontGuard.h"
 #include "ProcessEnd.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 #include "fontchurn.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     const QString fontDir = QString::fromLocal8Bit(argv[2]);
     orvane::Application application(argc, argv);
     orvane::setProcessEndHook([](int) {});
+    const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
     orvane::FontChangeWatcher watcher;
     auto form = std::make_unique<TForm1>();

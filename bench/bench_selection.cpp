@@ -4,6 +4,7 @@
 // median and the 99th percentile over the clicks.
 #include "Application.h"
 #include "FontResolver.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 
@@ -16,6 +17,7 @@
 int main(int argc, char *argv[])
 {
     orvane::Application application(argc, argv);
+    const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
     TForm1 form;
     form.show();

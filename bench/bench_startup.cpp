@@ -3,6 +3,7 @@
 // filled, shown, and the first paint done. Prints milliseconds per phase.
 #include "Application.h"
 #include "FontResolver.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     clock.start();
     orvane::Application application(argc, argv);
     const qint64 app = clock.elapsed();
+    const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
     const qint64 resolved = clock.elapsed();
     orvane::screenFonts().names();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "testsupport.h"
 

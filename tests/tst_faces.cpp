@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AutoLabel.h"
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 #include "steadyform.h"

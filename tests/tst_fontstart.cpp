@@ -5,7 +5,7 @@
 // link to a named pipe, which blocks whoever opens it until somebody writes.
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 #include "testsupport.h"

@@ -4,7 +4,7 @@
 // first is selected and drawn, and nothing is installed. What is no font file
 // is refused in one line, and the window carries on as it was.
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 #include "testsupport.h"

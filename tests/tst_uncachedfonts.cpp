@@ -5,7 +5,7 @@
 // then, and sees fonts installed later.
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Writes platform/RefreshFont.h: the smallest font Qt accepts, as C++ bytes.
+"""Writes fonts/RefreshFont.h: the smallest font Qt accepts, as C++ bytes.
 
 Qt re-reads its font list only after an application font is added or removed.
 The program adds this font and removes it again at once whenever the set of

@@ -4,6 +4,7 @@
 // Shared scaffolding for the QtTest programs: a hermetic font set made of the
 // generated fixture fonts, a fixed locale, and a way to drive modal dialogs.
 
+#include "ProgramFonts.h"
 #include "coretestsupport.h"
 
 #include <QApplication>
@@ -167,6 +168,7 @@ void useFixtureFontsUtf8(std::initializer_list<const char *> families);
         AppClass app(argc, argv);                                                                                      \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
         ::orvane::test::setApplicationIdentity();                                                                      \
+        const auto fonts = ::orvane::startProgramFonts();                                                              \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \

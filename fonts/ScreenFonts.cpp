@@ -2,7 +2,7 @@
 #include "ScreenFonts.h"
 
 #include "FaceEntries.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -40,8 +40,7 @@ QStringList fontconfigFamilies()
 
 FontCatalogue &screenFonts()
 {
-    static FontCatalogue catalogue(fontconfigFamilies);
-    return catalogue;
+    return ProgramFonts::instance().catalogue();
 }
 
 } // namespace orvane

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 
 #include "MappedFontGuard.h"
+#include "ScreenFonts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QWidget>
-
-#include <memory>
 
 namespace orvane {
 
@@ -23,9 +21,9 @@ ProgramFonts *current = nullptr;
 
 ProgramFonts::ProgramFonts()
     : m_drawable(m_installed)
+    , m_catalogue(fontconfigFamilies)
 {
-    if (!current)
-        current = this;
+    current = this;
     // Until the drawable fonts are current, fontconfig's default is the
     // installed configuration: left without one, fontconfig would load its
     // own on the first call that names none, reading every font folder here.
@@ -43,12 +41,29 @@ ProgramFonts::~ProgramFonts()
 
 ProgramFonts &ProgramFonts::instance()
 {
-    if (!current) {
-        // Released when the program ends, after everything that drew text.
-        static std::unique_ptr<ProgramFonts> made;
-        made = std::make_unique<ProgramFonts>();
-    }
+    if (!current)
+        qFatal("The program's fonts are asked for before startProgramFonts() made them");
     return *current;
+}
+
+std::unique_ptr<ProgramFonts> startProgramFonts()
+{
+    if (current)
+        qFatal("startProgramFonts() runs once a process");
+    std::unique_ptr<ProgramFonts> fonts(new ProgramFonts);
+    if (MappedFontGuard *guard = MappedFontGuard::install())
+        QObject::connect(guard, &MappedFontGuard::fontCutShort, fonts.get(), &ProgramFonts::reopenCutShortFonts);
+    return fonts;
+}
+
+void ProgramFonts::reopenCutShortFonts()
+{
+    m_drawable.reopenFaces();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        QEvent fontChange(QEvent::FontChange);
+        QCoreApplication::sendEvent(widget, &fontChange);
+        widget->update();
+    }
 }
 
 bool ProgramFonts::takeRescannedFonts(const QByteArray &report)
@@ -125,22 +140,6 @@ bool reloadInstalledFontsConfig()
 void prepareFontDatabase()
 {
     ProgramFonts::instance().drawable().prepare();
-    // A face read past the end of its file, cut short since Qt opened it, is
-    // opened again from the file as it is by then; text measured or drawn
-    // from the zeros is measured and drawn again.
-    static QPointer<MappedFontGuard> connected;
-    MappedFontGuard *guard = MappedFontGuard::install();
-    if (guard && guard != connected) {
-        connected = guard;
-        QObject::connect(guard, &MappedFontGuard::fontCutShort, guard, [] {
-            reopenFontFaces();
-            for (QWidget *widget : QApplication::allWidgets()) {
-                QEvent fontChange(QEvent::FontChange);
-                QCoreApplication::sendEvent(widget, &fontChange);
-                widget->update();
-            }
-        });
-    }
 }
 
 void refreshDrawableFonts()

@@ -2,38 +2,46 @@
 #pragma once
 
 #include "DrawableFonts.h"
+#include "FontCatalogue.h"
 #include "InstalledFonts.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <QByteArray>
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace orvane {
 
 // The fonts the program sees, owned by one object: the installed fonts
 // (everything fontconfig's configuration names, for the list and for
-// matching), and the drawable fonts (the few Qt may see, in a kept folder of
-// links) built from them. See docs/fonts.md for the flows through it.
+// matching), the drawable fonts (the few Qt may see, in a kept folder of
+// links) built from them, the catalogue the list shows, the family each
+// requested name resolved to, and the recovery from a font cut short while
+// drawn. See docs/fonts.md for the flows through it.
 //
-// main() makes it before any window; the windows reach it through the calls
-// below. Where a program (a test, a benchmark) made none, the first call
-// makes one that lives until the program ends.
-class ProgramFonts
+// There is one per process, as there is one fontconfig current configuration
+// and one Qt font database: startProgramFonts() makes it, in main() before
+// any window, and in the tests' main() the same way. Nothing makes one on
+// demand, and asking for it before it is made is a fault.
+class ProgramFonts : public QObject
 {
+    Q_OBJECT
 public:
-    // Reads the installed fonts from fontconfig's valid caches: never a font
-    // folder, never the rescan program (FontChangeWatcher starts that).
-    ProgramFonts();
-    ~ProgramFonts();
-    ProgramFonts(const ProgramFonts &) = delete;
-    ProgramFonts &operator=(const ProgramFonts &) = delete;
+    ~ProgramFonts() override;
 
     static ProgramFonts &instance();
 
     const InstalledFonts &installed() const { return m_installed; }
     DrawableFonts &drawable() { return m_drawable; }
+    // The list's entries: the installed fonts' and the opened files'.
+    FontCatalogue &catalogue() { return m_catalogue; }
+    // Each family name asked for, and the installed family that draws it.
+    QHash<QString, QString> &resolvedFamilies() { return m_resolvedFamilies; }
 
     // Takes the installed fonts from the caches, with what the rescan program
     // reported, and forgets what was built from the old ones. Returns false,
@@ -42,12 +50,30 @@ public:
     bool takeRescannedFonts(const QByteArray &report);
 
 private:
+    // Reads the installed fonts from fontconfig's valid caches: never a font
+    // folder, never the rescan program (FontChangeWatcher starts that).
+    ProgramFonts();
+    friend std::unique_ptr<ProgramFonts> startProgramFonts();
+
+    // A face read past the end of its file, cut short since Qt opened it, is
+    // opened again from the file as it is by then; text measured or drawn
+    // from the zeros is measured and drawn again.
+    void reopenCutShortFonts();
+
     InstalledFonts m_installed;
     DrawableFonts m_drawable;
+    FontCatalogue m_catalogue;
+    QHash<QString, QString> m_resolvedFamilies;
 };
 
+// Makes the program's fonts, once, after the application object: fontconfig's
+// current configuration becomes the installed one, and the guard for fonts cut
+// short while drawn is installed with its recovery. main() and the tests start
+// the fonts through this, and keep what it returns for as long as they run.
+std::unique_ptr<ProgramFonts> startProgramFonts();
+
 // The calls the rest of the program makes, on ProgramFonts::instance().
-// None of the getters starts a process or waits.
+// None of the getters starts a process, waits, or changes anything.
 
 FcConfig *installedFontsConfig();
 // The installed fonts. Owned by the installed fonts, valid until the next

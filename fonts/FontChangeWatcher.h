@@ -20,7 +20,7 @@ namespace orvane {
 // watched for through the nearest folder above it that is, however far up.
 //
 // After a quiet spell the changed folders are read by the rescan program in a
-// process of its own (see FontconfigSetup.h), without waiting for it: the
+// process of its own (see ProgramFonts.h), without waiting for it: the
 // window stays responsive however long that takes. When it has done, the
 // fonts are taken from fontconfig's caches and fontsChanged() is emitted. If
 // it crashes or runs out of time, the fonts stay as they were and it is tried

@@ -2,7 +2,7 @@
 #include "FontChangeWatcher.h"
 
 #include "FontResolver.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 
 #include <QDir>

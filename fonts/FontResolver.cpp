@@ -2,7 +2,7 @@
 #include "FontResolver.h"
 
 #include "FaceEntries.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -18,8 +18,7 @@ namespace {
 
 QHash<QString, QString> &resolved()
 {
-    static QHash<QString, QString> cache;
-    return cache;
+    return ProgramFonts::instance().resolvedFamilies();
 }
 
 // The layout's sans face is a small bitmap face of another platform that is
