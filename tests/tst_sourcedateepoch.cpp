@@ -4,7 +4,7 @@
 // the rescan program must write its caches without it, or every start would
 // wait for the rescan and every rescan read every folder again.
 #include "FontChangeWatcher.h"
-#include "FontconfigSetup.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "testsupport.h"
 
