@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -271,17 +272,25 @@ void KeptFolder::removeSnapshot(const QByteArray &name)
 
 void KeptFolder::removeSnapshotsExcept(const QSet<QByteArray> &keep)
 {
-    const int snapshots = ::open(snapshotsPath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR *listing = snapshots >= 0 ? ::fdopendir(snapshots) : nullptr;
+    removeStaleIn(snapshotsPath(),
+                  [&keep](const QByteArray &name) { return name != "." && name != ".." && !keep.contains(name); });
+}
+
+// Names are gathered first and removed after: readdir gives no promise about
+// entries removed while it walks the folder.
+void KeptFolder::removeStaleIn(const QByteArray &folder, const std::function<bool(const QByteArray &)> &isStale)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!listing) {
-        if (snapshots >= 0)
-            ::close(snapshots);
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
     QList<QByteArray> stale;
     while (const dirent *entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && !keep.contains(name))
+        if (isStale(name))
             stale.append(name);
     }
     for (const QByteArray &name : std::as_const(stale))
@@ -375,25 +384,12 @@ void KeptFolder::remove(const QByteArray &name)
 
 void KeptFolder::removeCachesExcept(const QSet<QByteArray> &keep)
 {
-    const int cache = ::open(cachePath().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR *listing = cache >= 0 ? ::fdopendir(cache) : nullptr;
-    if (!listing) {
-        if (cache >= 0)
-            ::close(cache);
-        return;
-    }
-    QList<QByteArray> stale;
-    while (const dirent *entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
+    removeStaleIn(cachePath(), [&keep](const QByteArray &name) {
         // fontconfig's caches only; its tag file and whatever it writes
         // while replacing one stay.
-        if (name.contains(".cache-") && !name.contains("TMP") && !name.endsWith(".NEW") && !name.endsWith(".LCK")
-            && !keep.contains(name))
-            stale.append(name);
-    }
-    for (const QByteArray &name : std::as_const(stale))
-        removeAt(::dirfd(listing), name.constData());
-    ::closedir(listing);
+        return name.contains(".cache-") && !name.contains("TMP") && !name.endsWith(".NEW") && !name.endsWith(".LCK")
+               && !keep.contains(name);
+    });
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryDir;
@@ -81,6 +82,7 @@ public:
     // Removes the entry name of the folder dirFd: a link or a file itself, a
     // folder with everything in it. Never follows a link.
     static bool removeAt(int dirFd, const char *name);
+    static void removeStaleIn(const QByteArray &folder, const std::function<bool(const QByteArray &)> &isStale);
     // Copies the regular file from into a new file to, whole and as it was
     // when the copy began; false (and nothing left at to) otherwise. Files
     // larger than any font are refused, and so is anything that is not a
