@@ -70,7 +70,7 @@ for size in 16 24 32 48 64 128; do
     [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" ] || fail "no ${size}x$size icon"
 done
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "the desktop entry does not validate"
-grep -qx "Exec=$package" "$root/usr/share/applications/$id.desktop" || fail "the desktop entry runs something else"
+grep -qx "Exec=$package %F" "$root/usr/share/applications/$id.desktop" || fail "the desktop entry runs something else"
 grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "the desktop entry shows another icon"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" \
     || fail "the AppStream file does not validate"
