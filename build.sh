@@ -162,7 +162,7 @@ run)
 test)
     install_missing "${packages[@]}" "${deb_packages[@]}"
     # Every C++ file we wrote keeps the style .clang-format describes; the
-    # generated glyph table is left as its generator writes it.
+    # generated glyph table turns formatting off around its bytes.
     # From a source tarball, where there is no git, the same files are found
     # by name outside the build trees.
     (
@@ -172,7 +172,7 @@ test)
         else
             find . \( -path './build*' -o -path './dist*' -o -path ./.git \) -prune -o \
                 -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | sort
-        fi | grep -vx 'fonts/RefreshFont.h' | xargs -r clang-format --style=file --dry-run --Werror
+        fi | xargs -r clang-format --style=file --dry-run --Werror
     )
     configure_and_build "$build" -DORVANE_WERROR=ON
     ctest --test-dir "$build" --output-on-failure
