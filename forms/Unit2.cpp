@@ -7,6 +7,7 @@
 #include "Opacity.h"
 #include "OrvaneResources.h"
 #include "OutOfSight.h"
+#include "OwnTitleBar.h"
 #include "PushButtonKeys.h"
 #include "RoomForCaptions.h"
 #include "TimerPacing.h"
@@ -60,13 +61,15 @@ Taboutwin1::Taboutwin1(QWidget *parent)
 
     // No system menu and no caption buttons: "&Ok" is the way out.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    // Qt's title bar on Wayland would offer minimise and maximise all the same.
+    m_ownFrame = orvane::drawOwnTitleBarOnWayland(this);
     setWindowIcon(orvane::applicationIcon());
     // Closing it must never look like closing the last window of the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     m_frame = new orvane::WindowFrameTracker(this);
     // The main window's frame comes from the same window manager.
     m_frame->setStandIn([] { return Form1; });
-    setFixedWidth(clientWidth);
+    setFixedWidth(clientWidth + m_ownFrame.left() + m_ownFrame.right());
     orvane::keepControlsWhole(this);
     keepReadoutWhole();
     setOuterHeight(collapsedHeight);
@@ -228,6 +231,8 @@ void Taboutwin1::keepReadoutWhole()
     for (const QWidget *widget : {static_cast<QWidget *>(lbl3), static_cast<QWidget *>(lbl4),
                                   static_cast<QWidget *>(btn1), static_cast<QWidget *>(btn2)})
         bottom = qMax(bottom, widget->geometry().bottom() + 1);
+    // The bottom border of a frame the window draws itself is part of its client area.
+    bottom += m_ownFrame.bottom();
     if (m_frame)
         m_frame->setMinimumClientHeight(bottom);
 }

@@ -4,6 +4,7 @@
 #include "MemoryStatus.h"
 #include "ui_Unit2.h"
 
+#include <QMargins>
 #include <QWidget>
 
 class QTimer;
@@ -70,6 +71,8 @@ private:
     orvane::MemoryStatus m_shownStatus;
     bool m_placed = false;
     orvane::WindowFrameTracker *m_frame = nullptr;
+    // The frame the window draws itself where the platform's would not do.
+    QMargins m_ownFrame;
 };
 
 extern Taboutwin1 *aboutwin1;

@@ -46,7 +46,7 @@ void WindowFrameTracker::setStandIn(std::function<const QWidget *()> standIn)
 // measured before the window manager framed the window until the next move.
 QMargins WindowFrameTracker::ownMargins() const
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || frameless())
         return {};
     const QWindow *handle = m_window->windowHandle();
     if (m_window->isVisible() && handle) {
@@ -60,13 +60,20 @@ QMargins WindowFrameTracker::ownMargins() const
 QMargins WindowFrameTracker::margins() const
 {
     const QMargins own = ownMargins();
-    if (!own.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen") || !m_standIn)
+    if (!own.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen") || frameless() || !m_standIn)
         return own;
     const QWidget *standIn = m_standIn();
     const QWindow *handle = standIn ? standIn->windowHandle() : nullptr;
     if (!standIn || !standIn->isVisible() || !handle)
         return {};
     return handle->frameMargins();
+}
+
+// Such a window has no frame from the window manager, nor will it have one:
+// another window's frame is no guess for it.
+bool WindowFrameTracker::frameless() const
+{
+    return m_window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 int WindowFrameTracker::outerHeight() const

@@ -51,9 +51,11 @@ private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     // The window's frame once the window manager has framed it, and the last one
     // it had while it is hidden; until then the stand-in's. Nothing on the
-    // offscreen platform, whose frames no window manager draws.
+    // offscreen platform, whose frames no window manager draws, nor for a
+    // frameless window.
     QMargins margins() const;
     QMargins ownMargins() const;
+    bool frameless() const;
     void applyOuterHeight();
     int clientHeightFor(int frameHeight) const;
     void frameMayHaveChanged();

@@ -8,8 +8,8 @@
 # screen's size and ends a client that keeps its own. The windows (the main
 # and About windows, and the boxes Qt builds) must stay alive and come back to
 # their own size; close and moving must still work. The "Key" box and the About
-# window stay above the main window when it is clicked, and a minimised About
-# window comes back at once.
+# window stay above the main window when it is clicked. The About window draws
+# a title bar of its own, without buttons, by which it is moved.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 x11_require weston xwininfo
@@ -235,38 +235,70 @@ x11__wait_for 10 grep -q "rq xdg_toplevel@$key_toplevel\.destroy()" "$LOG" || fa
 alive "the boxes"
 
 # 3. The About window, opened from the keyboard: the focus is back on "Key",
-# and the "About" page is the next.
+# and the "About" page is the next. It has no caption buttons: on Wayland it
+# draws its own title bar, as high as Qt's, so its outer size is as on X11.
 sleep 1
 xdotool key ctrl+Tab
 sleep 0.3
 xdotool key alt+o
 x11__wait_for 10 mapped "About" || fail "the About window never mapped"
 sleep 1
-maximise_and_back "About"
+read -r about_surface about_xdg about_toplevel < <(window_objects "About")
+[ "$(window_size "$about_xdg")" = "423 275" ] || fail "the About window is $(window_size "$about_xdg"), expected 423 275"
+# The title bar as drawn: the caption in the middle, nothing where Qt's
+# buttons would be (the right 80 pixels of the bar, clear of its border).
+read -r ax ay < <(surface_origin "$about_surface") || fail "the pointer never reached the About window"
+shot="$X11_TMP/about-titlebar.png"
+import -display "$DISPLAY" -window "$WESTON_WIN" "$shot" || fail "no screenshot of weston's window"
+colours() { convert "$shot" -crop "$1" +repage -unique-colors -format '%w' info:; }
+[ "$(colours "74x24+$((ax + 423 - 80))+$((ay + 3))")" = 1 ] ||
+    fail "the About window's title bar shows something where the buttons would be (see $shot)"
+[ "$(colours "100x24+$((ax + 160))+$((ay + 3))")" -gt 1 ] || fail "the About window's title bar shows no caption (see $shot)"
+# Clicks where Qt's buttons would be ask nothing of the compositor and leave
+# the window as it was.
+before=$(wc -l <"$LOG")
+for button in close maximise minimise; do
+    click_title "About" "$button"
+    sleep 0.3
+done
+sleep 1
+alive "clicks on the About window's title bar"
+tail -n +"$((before + 1))" "$LOG" | grep -E "rq xdg_toplevel@$about_toplevel\.(set_minimized|set_maximized|set_fullscreen|destroy)\(" &&
+    fail "a click on the About window's title bar asked the compositor for the above"
+[ "$(window_size "$about_xdg")" = "423 275" ] || fail "the About window is $(window_size "$about_xdg") after the clicks"
+# Dragged by its title bar, it moves.
+xdotool mousemove --window "$WESTON_WIN" $((ax + 60)) $((ay + 15)) mousedown 1
+sleep 0.3
+xdotool mousemove --window "$WESTON_WIN" $((ax + 100)) $((ay + 55))
+sleep 0.3
+xdotool mousemove --window "$WESTON_WIN" $((ax + 140)) $((ay + 95)) mouseup 1
+sleep 0.5
+grep -q "rq xdg_toplevel@$about_toplevel\.move(" "$LOG" || fail "a drag on the About window's title bar did not move it"
+# The pointer where the moved window's middle should be enters it there.
+xdotool mousemove 0 0
+sleep 0.2
+before=$(wc -l <"$LOG")
+xdotool mousemove --window "$WESTON_WIN" $((ax + 80 + 200)) $((ay + 80 + 150))
+sleep 0.4
+tail -n +"$((before + 1))" "$LOG" | grep -q -E "ev wl_pointer@[0-9]+\.enter\([0-9]+, wl_surface@$about_surface, 200\.0*, 150\.0*\)" ||
+    fail "the About window is not where the drag took it"
 stays_above "About"
 
-# 4. Minimise the About window: weston gives a client no way to bring a
-# minimised window back, and the main window waits for it. It comes back at
-# once, still above the main window, and its "Ok" lets the main window go.
-read -r _ _ about_toplevel < <(window_objects "About")
-minimised_at=$(wc -l <"$LOG")
-click_title "About" minimise
-x11__wait_for 5 grep -q "rq xdg_toplevel@$about_toplevel\.set_minimized()" "$LOG" ||
-    fail "the minimise button of the About window asked nothing"
-about_back() { tail -n +"$minimised_at" "$LOG" | grep -q 'rq xdg_toplevel@[0-9]*\.set_title("About")'; }
-x11__wait_for 10 about_back || fail "the minimised About window did not come back"
-x11__wait_for 10 mapped "About" || fail "the About window did not map again"
-sleep 1
-alive "minimise on the About window"
-read -r _ _ back_toplevel < <(window_objects "About")
-created_at=$(grep -n "get_toplevel(new id xdg_toplevel@$back_toplevel)" "$LOG" | tail -n 1 | cut -d: -f1)
-tail -n +"$created_at" "$LOG" | grep -q "rq xdg_toplevel@$back_toplevel\.set_minimized()" &&
-    fail "the About window came back only to be minimised again"
-stays_above "About"
-read -r _ _ about_toplevel < <(window_objects "About")
+# 4. "Ok" lets the main window go: the About window opens again from it.
 click_title "About" none
 xdotool key alt+o
 x11__wait_for 10 grep -q "rq xdg_toplevel@$about_toplevel\.destroy()" "$LOG" || fail "\"Ok\" did not close the About window"
+sleep 1
+reopened_at=$(wc -l <"$LOG")
+xdotool key alt+o
+reopened() { tail -n +"$reopened_at" "$LOG" | grep -q 'rq xdg_toplevel@[0-9]*\.set_title("About")'; }
+x11__wait_for 10 reopened || fail "the main window took no input after the About window closed"
+x11__wait_for 10 mapped "About" || fail "the About window did not map again"
+sleep 1
+read -r _ _ about_toplevel < <(window_objects "About")
+click_title "About" none
+xdotool key alt+o
+x11__wait_for 10 grep -q "rq xdg_toplevel@$about_toplevel\.destroy()" "$LOG" || fail "\"Ok\" did not close the About window again"
 
 # 5. Close on the main window: the close fade-out ends the program with 1.
 click_title "Orvane Font Browser" close

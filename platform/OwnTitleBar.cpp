@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "OwnTitleBar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+
+namespace orvane {
+
+namespace {
+
+// Qt's own title bar on Wayland: 30 pixels above the window's client area,
+// 3 at its other sides, the caption centred across the whole width at 14
+// pixels.
+constexpr QMargins qtFrame(3, 30, 3, 3);
+constexpr int captionPixelSize = 14;
+
+class OwnTitleBar : public QWidget
+{
+public:
+    explicit OwnTitleBar(QWidget *window)
+        : QWidget(window)
+    {
+        setObjectName(QStringLiteral("ownTitleBar"));
+        setGeometry(0, 0, window->width(), qtFrame.top());
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parentWidget())
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+            resize(parentWidget()->width(), qtFrame.top());
+            break;
+        case QEvent::WindowTitleChange:
+        case QEvent::ActivationChange:
+            update();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
+        // As Qt's title bar does: the window's text colour while it is active,
+        // the disabled one while it is not.
+        painter.setPen(palette().color(isActiveWindow() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        QFont font = QApplication::font();
+        font.setPixelSize(captionPixelSize);
+        painter.setFont(font);
+        const QRect room = rect().marginsRemoved(QMargins(qtFrame.left(), 0, qtFrame.right(), 0));
+        const QString caption =
+            QFontMetrics(font).elidedText(parentWidget()->windowTitle(), Qt::ElideRight, room.width());
+        painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // The compositor moves the window: a client knows nothing of where its
+        // windows are on Wayland.
+        QWindow *handle = window()->windowHandle();
+        if (event->button() == Qt::LeftButton && handle)
+            handle->startSystemMove();
+        event->accept();
+    }
+};
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+QMargins drawOwnTitleBarOnWayland(QWidget *window)
+{
+    if (!onWayland())
+        return {};
+    const QList<QWidget *> controls = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        if (!control->isWindow())
+            control->move(control->pos() + QPoint(qtFrame.left(), qtFrame.top()));
+    }
+    window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
+    new OwnTitleBar(window);
+    return qtFrame;
+}
+
+} // namespace orvane
