@@ -106,6 +106,18 @@ surface_origin() {
     return 1
 }
 
+# Screenshots of weston's window, kept where ORVANE_X11_SHOTS says. The
+# pointer is taken out first: weston would draw it into the picture.
+shots=${ORVANE_X11_SHOTS:-$X11_TMP}
+mkdir -p "$shots"
+shoot() {
+    xdotool mousemove 0 0
+    sleep 0.3
+    import -display "$DISPLAY" -window "$WESTON_WIN" "$shots/$1" || fail "no screenshot of weston's window"
+}
+# colours SHOT GEOMETRY: how many colours that part of the screenshot has.
+colours() { convert "$shots/$1" -crop "$2" +repage -unique-colors -format '%w' info:; }
+
 # click_title WINDOW-TITLE BUTTON: a click on a button of the title bar Qt draws
 # (bradient: 18 pixels square, 5 apart, 8 from the right edge, centred in a bar
 # 30 high; close rightmost, then maximise, then minimise).
@@ -225,6 +237,15 @@ sleep 0.3
 click_main 686 491
 x11__wait_for 10 mapped "Orvane font Browser" || fail "the Key box never mapped"
 sleep 1
+# Its whole caption shows: Qt's title bar centres the caption and cuts it
+# 77 pixels from the right edge, before the buttons. The box is made 2
+# pixels wider than that needs: a caption cut short would reach the cut.
+read -r key_surface key_xdg _ < <(window_objects "Orvane font Browser")
+read -r kx ky < <(surface_origin "$key_surface") || fail "the pointer never reached the Key box"
+read -r kw _ < <(window_size "$key_xdg")
+shoot key-titlebar.png
+[ "$(colours key-titlebar.png "2x24+$((kx + kw - 77 - 2))+$((ky + 3))")" = 1 ] ||
+    fail "the Key box's caption is cut short by its title bar's buttons (see $shots/key-titlebar.png)"
 maximise_and_back "Orvane font Browser"
 # Kept above the main window, which a click activates.
 stays_above "Orvane font Browser"
@@ -248,12 +269,11 @@ read -r about_surface about_xdg about_toplevel < <(window_objects "About")
 # The title bar as drawn: the caption in the middle, nothing where Qt's
 # buttons would be (the right 80 pixels of the bar, clear of its border).
 read -r ax ay < <(surface_origin "$about_surface") || fail "the pointer never reached the About window"
-shot="$X11_TMP/about-titlebar.png"
-import -display "$DISPLAY" -window "$WESTON_WIN" "$shot" || fail "no screenshot of weston's window"
-colours() { convert "$shot" -crop "$1" +repage -unique-colors -format '%w' info:; }
-[ "$(colours "74x24+$((ax + 423 - 80))+$((ay + 3))")" = 1 ] ||
-    fail "the About window's title bar shows something where the buttons would be (see $shot)"
-[ "$(colours "100x24+$((ax + 160))+$((ay + 3))")" -gt 1 ] || fail "the About window's title bar shows no caption (see $shot)"
+shoot about-titlebar.png
+[ "$(colours about-titlebar.png "74x24+$((ax + 423 - 80))+$((ay + 3))")" = 1 ] ||
+    fail "the About window's title bar shows something where the buttons would be (see $shots/about-titlebar.png)"
+[ "$(colours about-titlebar.png "100x24+$((ax + 160))+$((ay + 3))")" -gt 1 ] ||
+    fail "the About window's title bar shows no caption (see $shots/about-titlebar.png)"
 # Clicks where Qt's buttons would be ask nothing of the compositor and leave
 # the window as it was.
 before=$(wc -l <"$LOG")
