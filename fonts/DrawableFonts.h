@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -87,6 +88,8 @@ private:
     void watchCopiedFiles(const QList<QByteArray> &linkedFiles);
     void redrawChangedFiles();
     QByteArray rulesKey() const;
+    QMap<QByteArray, QByteArray> drawnFromInstalled() const;
+    bool coverDrawnFiles();
 
     const InstalledFonts &m_installed;
     // fontconfig's current configuration: the machine's rules, and as its
@@ -98,8 +101,15 @@ private:
     // the file, numbered in order of preference), "cache" fontconfig's caches
     // of those folders. It stays from one run to the next.
     KeptFolder m_home;
-    // The folders in "fonts", by name.
+    // The folders in "fonts", by name, and the installed file each holds a
+    // link to or a copy of.
     QList<QByteArray> m_linked;
+    QHash<QByteArray, QByteArray> m_linkedFile;
+    // Whether the machine's rules test a font's file, and then, for each file
+    // Qt is handed in the place of an installed one, that one: the drawable
+    // configuration's rules show a font's rules the installed file.
+    bool m_rulesTestFile = false;
+    QMap<QByteArray, QByteArray> m_drawnFrom;
     // Whether folders no longer asked for were removed since the start.
     bool m_pruned = false;
     // The shown family's files, which files they were when they were last

@@ -7,9 +7,12 @@
 #include "steadyform.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,14 +34,19 @@ const QString sample = QStringLiteral("Hamburgefonstiv");
 // Only "Papa Stars" has the star: every other family draws it with a stand-in.
 const QString starsFamily = QStringLiteral("Papa Stars");
 const QString starCodePoint = QStringLiteral("2605");
+// Installed in a folder of its own, which a user rule draws aliased.
+const QString aliasedFamily = QStringLiteral("Lima Serif");
+const QString aliasedFolder = QStringLiteral("/aliased-by-rule/");
 
 // Every entry the fixture fonts make, in the list's order.
+// clang-format off
 const QStringList expectedEntries = {
     QStringLiteral("Arial"),
     QStringLiteral("Default"),
     QStringLiteral("Kilo Sans"),
     QStringLiteral("Kilo Sans Condensed"),
     QStringLiteral("Kilo Sans Light"),
+    QStringLiteral("Lima Serif"),
     QStringLiteral("Nihon Mincho"),
     QStringLiteral("Oscar Bitmap"),
     QStringLiteral("Papa Stars"),
@@ -46,6 +54,7 @@ const QStringList expectedEntries = {
     QStringLiteral("Vary Light"),
     QStringLiteral("Vary Thin"),
 };
+// clang-format on
 
 // How much wider than Kilo Sans Regular the sample is in the entry's face.
 qreal widthRatio(const QString &entry, bool bold, bool italic)
@@ -59,6 +68,35 @@ qreal widthRatio(const QString &entry, bool bold, bool italic)
     QFont reference(drawingFamilyFor(staticFamily));
     reference.setPixelSize(400);
     return width / QFontMetricsF(reference).horizontalAdvance(sample);
+}
+
+// Whether the sample comes out with no partly covered pixel: drawn aliased.
+bool drawnAliased(const QString &entry, bool bold, bool italic)
+{
+    showFamily(entry);
+    QFont font(drawingFamilyFor(entry));
+    font.setPixelSize(37);
+    font.setBold(bold);
+    font.setItalic(italic);
+    QImage image(900, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(10.3, 55.0), sample);
+    painter.end();
+    int inked = 0;
+    int partly = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            inked += alpha > 0;
+            partly += alpha > 0 && alpha < 255;
+        }
+    }
+    if (inked == 0)
+        qFatal("nothing drawn in %s", qPrintable(entry));
+    return partly == 0;
 }
 
 } // namespace
@@ -80,6 +118,22 @@ public:
             || !test::makeFixtureFont(dir + QStringLiteral("/Papa-Stars-Italic.ttf"), starsFamily,
                                       QStringLiteral("Italic"), 0.7, starCodePoint))
             qFatal("cannot make the fixture faces");
+        const QString aliased = dir + aliasedFolder;
+        QDir().mkpath(aliased);
+        for (const QString &style : {QStringLiteral("Regular"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                     QStringLiteral("Bold Italic")}) {
+            QString file = aliased + QStringLiteral("Lima-Serif-") + style + QStringLiteral(".ttf");
+            if (!test::makeFixtureFont(file.remove(u' '), aliasedFamily, style))
+                qFatal("cannot make the fixture faces");
+        }
+        // A user's rule that tests a font's file, as a plain Qt program
+        // applies it to the installed files.
+        test::editFontsConf([](QByteArray &xml) {
+            xml.replace("</fontconfig>", "<match target=\"font\"><test name=\"file\" compare=\"contains\"><string>"
+                                             + aliasedFolder.toUtf8()
+                                             + "</string></test><edit name=\"antialias\" mode=\"assign\">"
+                                               "<bool>false</bool></edit></match>\n</fontconfig>");
+        });
         test::cacheFixtureFonts();
     }
 
@@ -92,6 +146,8 @@ private Q_SLOTS:
     void totalGoToAndSaveFollowTheEntries();
     void standInsFollowTheSampleStyle_data();
     void standInsFollowTheSampleStyle();
+    void rulesTestingTheFileSeeTheInstalledFile_data();
+    void rulesTestingTheFileSeeTheInstalledFile();
 };
 
 void TestFaces::initTestCase()
@@ -222,6 +278,40 @@ void TestFaces::standInsFollowTheSampleStyle()
         QCOMPARE(run.rawFont().styleName(), italic ? QStringLiteral("Italic") : QStringLiteral("Regular"));
     }
     QVERIFY(found);
+}
+
+void TestFaces::rulesTestingTheFileSeeTheInstalledFile_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("aliased");
+
+    // Shown, it is drawn from snapshots; kept, from copies in the kept
+    // folder. The rows that keep it come last: it stays kept.
+    for (const bool kept : {false, true}) {
+        const QString how = kept ? QStringLiteral("kept ") : QStringLiteral("shown ");
+        QTest::newRow(qPrintable(how + QStringLiteral("Regular"))) << aliasedFamily << kept << false << false << true;
+        QTest::newRow(qPrintable(how + QStringLiteral("Bold"))) << aliasedFamily << kept << true << false << true;
+        QTest::newRow(qPrintable(how + QStringLiteral("Italic"))) << aliasedFamily << kept << false << true << true;
+        QTest::newRow(qPrintable(how + QStringLiteral("Bold Italic"))) << aliasedFamily << kept << true << true << true;
+    }
+    // A font the rule does not name, to show the samples tell the two apart.
+    QTest::newRow("other family") << staticFamily << true << false << true << false;
+}
+
+void TestFaces::rulesTestingTheFileSeeTheInstalledFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, kept);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, aliased);
+
+    if (kept)
+        keepFamiliesDrawable({entry});
+    QCOMPARE(drawnAliased(entry, bold, italic), aliased);
 }
 
 ORVANE_TEST_MAIN(TestFaces, "Arial")
