@@ -350,6 +350,7 @@ FcConfig *DrawableFonts::createRulesConfig()
 
 bool DrawableFonts::useRulesConfig()
 {
+    m_standIns.clear();
     m_rulesTestFile = rulesTestFile(m_installed.config());
     if (!m_rulesTestFile)
         m_drawnFrom.clear();
@@ -409,6 +410,7 @@ bool DrawableFonts::indexInstalledFonts(bool checkCoverage)
     m_byOtherName.clear();
     m_covering.clear();
     m_indexed = true;
+    m_standIns.clear();
     FcFontSet *fonts = m_installed.fonts();
     if (!fonts)
         return false;
@@ -470,6 +472,60 @@ QList<FcPattern *> DrawableFonts::facesOf(const QByteArray &name) const
 {
     const auto entry = m_byFamily.constFind(name);
     return entry != m_byFamily.cend() ? entry.value() : m_byOtherName.value(name);
+}
+
+// Qt knows "Serif", "Sans Serif" and "Monospace" (in any case) as stand-ins
+// of its own, never drawn themselves: a family of that name, installed or
+// not, is drawn with the families fontconfig sorts first for it, upright and
+// italic, leaving the name itself out. So a user's alias ("monospace: prefer
+// Mono X") or the machine's is followed, as long as Qt has the family it
+// names: here the entries the installed fonts sort first, which are made
+// drawable with the family. Empty for any other name.
+QList<QByteArray> DrawableFonts::standInsFor(const QByteArray &family)
+{
+    static const QList<QByteArray> genericNames = {"serif", "sans serif", "monospace"};
+    if (!genericNames.contains(family.toLower()))
+        return {};
+    const auto known = m_standIns.constFind(family);
+    if (known != m_standIns.cend())
+        return known.value();
+    QList<QByteArray> standIns;
+    FcConfig *config = m_installed.config();
+    FcFontSet *fonts = m_installed.fonts();
+    for (const int slant : {FC_SLANT_ROMAN, FC_SLANT_ITALIC}) {
+        FcPattern *pattern = FcPatternCreate();
+        if (!config || !fonts || !pattern)
+            break;
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+        FcPatternAddInteger(pattern, FC_SLANT, slant);
+        // Qt asks in the language fontconfig takes for the default.
+        FcPattern *language = FcPatternCreate();
+        FcChar8 *lang = nullptr;
+        if (language) {
+            FcDefaultSubstitute(language);
+            if (FcPatternGetString(language, FC_LANG, 0, &lang) == FcResultMatch && lang)
+                FcPatternAddString(pattern, FC_LANG, lang);
+            FcPatternDestroy(language);
+        }
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet *sorted = FcFontSetSort(config, &fonts, 1, pattern, FcFalse, nullptr, &result);
+        FcPatternDestroy(pattern);
+        if (!sorted)
+            continue;
+        for (int i = 0; i < sorted->nfont; ++i) {
+            if (stringOf(sorted->fonts[i], FC_FAMILY).toLower() == family.toLower())
+                continue;
+            const QByteArray entry = faceEntryName(sorted->fonts[i]);
+            if (!entry.isEmpty() && !standIns.contains(entry))
+                standIns.append(QByteArray(entry.constData(), entry.size()));
+            break;
+        }
+        FcFontSetDestroy(sorted);
+    }
+    m_standIns.insert(family, standIns);
+    return standIns;
 }
 
 // Makes Qt read fontconfig's current configuration again on its next font
@@ -622,11 +678,19 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
     for (const QByteArray &family : std::as_const(m_kept)) {
         for (FcPattern *font : facesOf(family))
             add(files, font);
+        for (const QByteArray &standIn : standInsFor(family)) {
+            for (FcPattern *font : facesOf(standIn))
+                add(files, font);
+        }
     }
     QList<QByteArray> shownFiles;
     if (!m_shown.isEmpty()) {
         for (FcPattern *font : facesOf(m_shown))
             add(shownFiles, font);
+        for (const QByteArray &standIn : standInsFor(m_shown)) {
+            for (FcPattern *font : facesOf(standIn))
+                add(shownFiles, font);
+        }
     }
 
     const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);

@@ -80,6 +80,7 @@ private:
     void findCoveringFonts(FcConfig *from);
     bool indexInstalledFonts(bool checkCoverage);
     QList<FcPattern *> facesOf(const QByteArray &name) const;
+    QList<QByteArray> standInsFor(const QByteArray &family);
     void reloadQtFontDatabase();
     void removeStaleCaches();
     bool linkDrawableFiles(const QList<QByteArray> &files, bool prune);
@@ -148,6 +149,9 @@ private:
     // The scan rules that make each entry its fonts' first family name where
     // it is not, sorted.
     QList<QByteArray> m_entryRules;
+    // The entries Qt draws a family named like one of its generic families
+    // with, by that name; found again after a font or rules change.
+    QHash<QByteArray, QList<QByteArray>> m_standIns;
     // In the order they were asked for, which the folders keep.
     QList<QByteArray> m_kept;
     QByteArray m_shown;

@@ -37,6 +37,12 @@ const QString starCodePoint = QStringLiteral("2605");
 // Installed in a folder of its own, which a user rule draws aliased.
 const QString aliasedFamily = QStringLiteral("Lima Serif");
 const QString aliasedFolder = QStringLiteral("/aliased-by-rule/");
+// Families named as Qt's generic ones, and the families the user's aliases
+// prefer for those names.
+const QString monoAlias = QStringLiteral("Quebec Mono");
+const QString serifAlias = QStringLiteral("Romeo Serif");
+const QStringList fourStyles = {QStringLiteral("Regular"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                QStringLiteral("Bold Italic")};
 
 // Every entry the fixture fonts make, in the list's order.
 // clang-format off
@@ -47,9 +53,13 @@ const QStringList expectedEntries = {
     QStringLiteral("Kilo Sans Condensed"),
     QStringLiteral("Kilo Sans Light"),
     QStringLiteral("Lima Serif"),
+    QStringLiteral("monospace"),
     QStringLiteral("Nihon Mincho"),
     QStringLiteral("Oscar Bitmap"),
     QStringLiteral("Papa Stars"),
+    QStringLiteral("Quebec Mono"),
+    QStringLiteral("Romeo Serif"),
+    QStringLiteral("serif"),
     QStringLiteral("Vary"),
     QStringLiteral("Vary Light"),
     QStringLiteral("Vary Thin"),
@@ -126,6 +136,23 @@ public:
             if (!test::makeFixtureFont(file.remove(u' '), aliasedFamily, style))
                 qFatal("cannot make the fixture faces");
         }
+        for (const QString &style : fourStyles) {
+            const QString file = dir + QStringLiteral("/%1-") + QString(style).remove(u' ') + QStringLiteral(".ttf");
+            if (!test::makeFixtureFont(file.arg(QStringLiteral("Quebec-Mono")), monoAlias, style, 1.5)
+                || !test::makeFixtureFont(file.arg(QStringLiteral("Romeo-Serif")), serifAlias, style, 1.3))
+                qFatal("cannot make the fixture faces");
+        }
+        if (!test::makeFixtureFont(dir + QStringLiteral("/monospace.ttf"), QStringLiteral("monospace"),
+                                   QStringLiteral("Regular"), 0.5)
+            || !test::makeFixtureFont(dir + QStringLiteral("/serif.ttf"), QStringLiteral("serif"),
+                                      QStringLiteral("Regular"), 0.55))
+            qFatal("cannot make the fixture faces");
+        test::editFontsConf([](QByteArray &xml) {
+            xml.replace("</fontconfig>", "<alias><family>monospace</family><prefer><family>" + monoAlias.toUtf8()
+                                             + "</family></prefer></alias>\n<alias><family>serif</family><prefer>"
+                                               "<family>"
+                                             + serifAlias.toUtf8() + "</family></prefer></alias>\n</fontconfig>");
+        });
         // A user's rule that tests a font's file, as a plain Qt program
         // applies it to the installed files.
         test::editFontsConf([](QByteArray &xml) {
@@ -148,6 +175,8 @@ private Q_SLOTS:
     void standInsFollowTheSampleStyle();
     void rulesTestingTheFileSeeTheInstalledFile_data();
     void rulesTestingTheFileSeeTheInstalledFile();
+    void genericNamesDrawWhatTheirAliasesPrefer_data();
+    void genericNamesDrawWhatTheirAliasesPrefer();
 };
 
 void TestFaces::initTestCase()
@@ -312,6 +341,48 @@ void TestFaces::rulesTestingTheFileSeeTheInstalledFile()
     if (kept)
         keepFamiliesDrawable({entry});
     QCOMPARE(drawnAliased(entry, bold, italic), aliased);
+}
+
+void TestFaces::genericNamesDrawWhatTheirAliasesPrefer_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("family");
+
+    // A plain Qt program never draws a family named as one of its generic
+    // ones: it draws what fontconfig sorts first for the name, here the
+    // family the user's alias prefers, in the style asked for.
+    QTest::newRow("monospace shown") << QStringLiteral("monospace") << false << monoAlias;
+    QTest::newRow("serif shown") << QStringLiteral("serif") << false << serifAlias;
+    // As a family of the layout; it stays kept.
+    QTest::newRow("monospace kept") << QStringLiteral("monospace") << true << monoAlias;
+}
+
+void TestFaces::genericNamesDrawWhatTheirAliasesPrefer()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, kept);
+    QFETCH(QString, family);
+
+    if (kept) {
+        keepFamiliesDrawable({entry});
+        showFamily(staticFamily);
+    } else {
+        showFamily(entry);
+    }
+    for (const QString &style : fourStyles) {
+        QFont font(drawingFamilyFor(entry));
+        font.setBold(style.contains(QLatin1String("Bold")));
+        font.setItalic(style.contains(QLatin1String("Italic")));
+        QTextLayout layout(sample, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList drawn;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            drawn.append(run.rawFont().familyName() + u'/' + run.rawFont().styleName());
+        QCOMPARE(drawn, QStringList{family + u'/' + style});
+    }
 }
 
 ORVANE_TEST_MAIN(TestFaces, "Arial")
