@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,6 +85,30 @@ QByteArray rulesFingerprint(FcConfig *config)
     }
     FcStrListDone(files);
     return fingerprint;
+}
+
+// Whether any of the rules tests a font's file. Only then must the files Qt
+// is handed in the place of installed ones be told to the rules, which costs
+// the configuration a rule for each and a new configuration for each new
+// copy. Text in an XML comment counts too: that only costs the rules.
+bool rulesTestFile(FcConfig *config)
+{
+    static const QRegularExpression fileTest(QStringLiteral("<test\\b[^>]*\\bname\\s*=\\s*[\"']file[\"']"));
+    FcStrList *files = config ? FcConfigGetConfigFiles(config) : nullptr;
+    if (!files)
+        return false;
+    bool found = false;
+    while (FcChar8 *name = FcStrListNext(files)) {
+        QFile file(QFile::decodeName(reinterpret_cast<const char *>(name)));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+            continue;
+        if (QString::fromUtf8(file.readAll()).contains(fileTest)) {
+            found = true;
+            break;
+        }
+    }
+    FcStrListDone(files);
+    return found;
 }
 
 // Whether fontconfig may open the file here: a regular file, not a named pipe
@@ -223,6 +248,8 @@ QByteArray DrawableFonts::rulesKey() const
         key += '\1' + family;
     for (const QByteArray &rule : m_entryRules)
         key += '\2' + rule;
+    for (auto it = m_drawnFrom.cbegin(); it != m_drawnFrom.cend(); ++it)
+        key += '\3' + it.key() + '\0' + it.value();
     return key;
 }
 
@@ -249,6 +276,7 @@ bool DrawableFonts::openHome()
         if (!entry.file.isEmpty() && installedDirs.contains(QFileInfo(QFile::decodeName(entry.file)).path())
             && folderNameFor(entry.name.left(5).toLongLong(), entry.file) == entry.name) {
             m_linked.append(entry.name);
+            m_linkedFile.insert(entry.name, entry.file);
         } else {
             m_home.remove(entry.name);
         }
@@ -269,8 +297,19 @@ FcConfig *DrawableFonts::createRulesConfig()
     FcChar8 *mainFile = FcConfigGetFilename(m_installed.config(), nullptr);
     if (!mainFile)
         return nullptr;
-    QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" + xmlEscaped(m_home.cachePath())
-                     + "</cachedir>\n<include ignore_missing=\"no\">";
+    QByteArray xml =
+        "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" + xmlEscaped(m_home.cachePath()) + "</cachedir>\n";
+    // Qt is handed our link or copy of a font, and asks the rules how to draw
+    // it with that file's path: a rule of the machine's that tests the file
+    // ("every font under /truetype/dejavu/ aliased") would pass it over. So
+    // before those rules see it, the font is given back the installed file's
+    // path; only the rules see that, as Qt has opened the file it was handed.
+    for (auto it = m_drawnFrom.cbegin(); it != m_drawnFrom.cend(); ++it) {
+        xml += "<match target=\"font\"><test name=\"file\"><string>" + xmlEscaped(it.key())
+               + "</string></test><edit name=\"file\" mode=\"assign\"><string>" + xmlEscaped(it.value())
+               + "</string></edit></match>\n";
+    }
+    xml += "<include ignore_missing=\"no\">";
     xml += xmlEscaped(reinterpret_cast<const char *>(mainFile));
     FcStrFree(mainFile);
     // The machine's rules already chose among the fonts by their real paths;
@@ -311,6 +350,10 @@ FcConfig *DrawableFonts::createRulesConfig()
 
 bool DrawableFonts::useRulesConfig()
 {
+    m_standIns.clear();
+    m_rulesTestFile = rulesTestFile(m_installed.config());
+    if (!m_rulesTestFile)
+        m_drawnFrom.clear();
     FcConfig *config = createRulesConfig();
     if (!config)
         return false;
@@ -367,6 +410,7 @@ bool DrawableFonts::indexInstalledFonts(bool checkCoverage)
     m_byOtherName.clear();
     m_covering.clear();
     m_indexed = true;
+    m_standIns.clear();
     FcFontSet *fonts = m_installed.fonts();
     if (!fonts)
         return false;
@@ -428,6 +472,60 @@ QList<FcPattern *> DrawableFonts::facesOf(const QByteArray &name) const
 {
     const auto entry = m_byFamily.constFind(name);
     return entry != m_byFamily.cend() ? entry.value() : m_byOtherName.value(name);
+}
+
+// Qt knows "Serif", "Sans Serif" and "Monospace" (in any case) as stand-ins
+// of its own, never drawn themselves: a family of that name, installed or
+// not, is drawn with the families fontconfig sorts first for it, upright and
+// italic, leaving the name itself out. So a user's alias ("monospace: prefer
+// Mono X") or the machine's is followed, as long as Qt has the family it
+// names: here the entries the installed fonts sort first, which are made
+// drawable with the family. Empty for any other name.
+QList<QByteArray> DrawableFonts::standInsFor(const QByteArray &family)
+{
+    static const QList<QByteArray> genericNames = {"serif", "sans serif", "monospace"};
+    if (!genericNames.contains(family.toLower()))
+        return {};
+    const auto known = m_standIns.constFind(family);
+    if (known != m_standIns.cend())
+        return known.value();
+    QList<QByteArray> standIns;
+    FcConfig *config = m_installed.config();
+    FcFontSet *fonts = m_installed.fonts();
+    for (const int slant : {FC_SLANT_ROMAN, FC_SLANT_ITALIC}) {
+        FcPattern *pattern = FcPatternCreate();
+        if (!config || !fonts || !pattern)
+            break;
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+        FcPatternAddInteger(pattern, FC_SLANT, slant);
+        // Qt asks in the language fontconfig takes for the default.
+        FcPattern *language = FcPatternCreate();
+        FcChar8 *lang = nullptr;
+        if (language) {
+            FcDefaultSubstitute(language);
+            if (FcPatternGetString(language, FC_LANG, 0, &lang) == FcResultMatch && lang)
+                FcPatternAddString(pattern, FC_LANG, lang);
+            FcPatternDestroy(language);
+        }
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet *sorted = FcFontSetSort(config, &fonts, 1, pattern, FcFalse, nullptr, &result);
+        FcPatternDestroy(pattern);
+        if (!sorted)
+            continue;
+        for (int i = 0; i < sorted->nfont; ++i) {
+            if (stringOf(sorted->fonts[i], FC_FAMILY).toLower() == family.toLower())
+                continue;
+            const QByteArray entry = faceEntryName(sorted->fonts[i]);
+            if (!entry.isEmpty() && !standIns.contains(entry))
+                standIns.append(QByteArray(entry.constData(), entry.size()));
+            break;
+        }
+        FcFontSetDestroy(sorted);
+    }
+    m_standIns.insert(family, standIns);
+    return standIns;
 }
 
 // Makes Qt read fontconfig's current configuration again on its next font
@@ -507,6 +605,7 @@ bool DrawableFonts::linkDrawableFiles(const QList<QByteArray> &files, bool prune
         const QByteArray folder = fonts + '/' + name;
         FcDirCacheUnlink(reinterpret_cast<const FcChar8 *>(folder.constData()), m_config);
         m_home.remove(name);
+        m_linkedFile.remove(name);
         changed = true;
     }
     for (const auto &[name, file] : std::as_const(wanted)) {
@@ -519,6 +618,7 @@ bool DrawableFonts::linkDrawableFiles(const QList<QByteArray> &files, bool prune
         if (!added && !m_home.hasEntry(name))
             continue;
         linked.append(name);
+        m_linkedFile.insert(name, file);
         changed = true;
     }
     m_linked = linked;
@@ -578,11 +678,19 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
     for (const QByteArray &family : std::as_const(m_kept)) {
         for (FcPattern *font : facesOf(family))
             add(files, font);
+        for (const QByteArray &standIn : standInsFor(family)) {
+            for (FcPattern *font : facesOf(standIn))
+                add(files, font);
+        }
     }
     QList<QByteArray> shownFiles;
     if (!m_shown.isEmpty()) {
         for (FcPattern *font : facesOf(m_shown))
             add(shownFiles, font);
+        for (const QByteArray &standIn : standInsFor(m_shown)) {
+            for (FcPattern *font : facesOf(standIn))
+                add(shownFiles, font);
+        }
     }
 
     const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);
@@ -621,7 +729,48 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
         snapshotsInUse.insert(opened.copy.mid(opened.copy.lastIndexOf('/') + 1));
     m_home.removeSnapshotsExcept(snapshotsInUse);
     watchCopiedFiles(files);
-    return changed;
+    const bool rulesChanged = coverDrawnFiles();
+    return changed || rulesChanged;
+}
+
+// Each file Qt is handed in the place of an installed one (a link in our
+// folder, a copy there or among the snapshots), and that installed file.
+QMap<QByteArray, QByteArray> DrawableFonts::drawnFromInstalled() const
+{
+    QMap<QByteArray, QByteArray> drawn;
+    const QByteArray fonts = m_home.fontsPath();
+    for (const QByteArray &name : m_linked) {
+        const QByteArray file = m_linkedFile.value(name);
+        if (!file.isEmpty())
+            drawn.insert(fonts + '/' + name + '/' + baseNameOf(file), file);
+    }
+    for (auto it = m_snapshotOf.cbegin(); it != m_snapshotOf.cend(); ++it) {
+        if (m_shownFiles.contains(it.value()))
+            drawn.insert(it.value(), it.key());
+    }
+    return drawn;
+}
+
+// Where the machine's rules test a font's file, makes the configuration
+// anew when a file is drawn that its rules do not name yet (see
+// createRulesConfig()); returns whether it did, as Qt must read it then. The
+// rules of files no longer drawn stay until then: they name nothing.
+bool DrawableFonts::coverDrawnFiles()
+{
+    if (!m_rulesTestFile || !m_config)
+        return false;
+    const QMap<QByteArray, QByteArray> drawn = drawnFromInstalled();
+    bool covered = true;
+    for (auto it = drawn.cbegin(); it != drawn.cend() && covered; ++it)
+        covered = m_drawnFrom.value(it.key()) == it.value();
+    if (covered)
+        return false;
+    const QMap<QByteArray, QByteArray> before = m_drawnFrom;
+    m_drawnFrom = drawn;
+    if (useRulesConfig())
+        return true;
+    m_drawnFrom = before;
+    return false;
 }
 
 // The file Qt is handed for this one of the shown family: the file itself

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -79,6 +80,7 @@ private:
     void findCoveringFonts(FcConfig *from);
     bool indexInstalledFonts(bool checkCoverage);
     QList<FcPattern *> facesOf(const QByteArray &name) const;
+    QList<QByteArray> standInsFor(const QByteArray &family);
     void reloadQtFontDatabase();
     void removeStaleCaches();
     bool linkDrawableFiles(const QList<QByteArray> &files, bool prune);
@@ -87,6 +89,8 @@ private:
     void watchCopiedFiles(const QList<QByteArray> &linkedFiles);
     void redrawChangedFiles();
     QByteArray rulesKey() const;
+    QMap<QByteArray, QByteArray> drawnFromInstalled() const;
+    bool coverDrawnFiles();
 
     const InstalledFonts &m_installed;
     // fontconfig's current configuration: the machine's rules, and as its
@@ -98,8 +102,15 @@ private:
     // the file, numbered in order of preference), "cache" fontconfig's caches
     // of those folders. It stays from one run to the next.
     KeptFolder m_home;
-    // The folders in "fonts", by name.
+    // The folders in "fonts", by name, and the installed file each holds a
+    // link to or a copy of.
     QList<QByteArray> m_linked;
+    QHash<QByteArray, QByteArray> m_linkedFile;
+    // Whether the machine's rules test a font's file, and then, for each file
+    // Qt is handed in the place of an installed one, that one: the drawable
+    // configuration's rules show a font's rules the installed file.
+    bool m_rulesTestFile = false;
+    QMap<QByteArray, QByteArray> m_drawnFrom;
     // Whether folders no longer asked for were removed since the start.
     bool m_pruned = false;
     // The shown family's files, which files they were when they were last
@@ -138,6 +149,9 @@ private:
     // The scan rules that make each entry its fonts' first family name where
     // it is not, sorted.
     QList<QByteArray> m_entryRules;
+    // The entries Qt draws a family named like one of its generic families
+    // with, by that name; found again after a font or rules change.
+    QHash<QByteArray, QList<QByteArray>> m_standIns;
     // In the order they were asked for, which the folders keep.
     QList<QByteArray> m_kept;
     QByteArray m_shown;

@@ -7,9 +7,12 @@
 #include "steadyform.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,21 +34,37 @@ const QString sample = QStringLiteral("Hamburgefonstiv");
 // Only "Papa Stars" has the star: every other family draws it with a stand-in.
 const QString starsFamily = QStringLiteral("Papa Stars");
 const QString starCodePoint = QStringLiteral("2605");
+// Installed in a folder of its own, which a user rule draws aliased.
+const QString aliasedFamily = QStringLiteral("Lima Serif");
+const QString aliasedFolder = QStringLiteral("/aliased-by-rule/");
+// Families named as Qt's generic ones, and the families the user's aliases
+// prefer for those names.
+const QString monoAlias = QStringLiteral("Quebec Mono");
+const QString serifAlias = QStringLiteral("Romeo Serif");
+const QStringList fourStyles = {QStringLiteral("Regular"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                QStringLiteral("Bold Italic")};
 
 // Every entry the fixture fonts make, in the list's order.
+// clang-format off
 const QStringList expectedEntries = {
     QStringLiteral("Arial"),
     QStringLiteral("Default"),
     QStringLiteral("Kilo Sans"),
     QStringLiteral("Kilo Sans Condensed"),
     QStringLiteral("Kilo Sans Light"),
+    QStringLiteral("Lima Serif"),
+    QStringLiteral("monospace"),
     QStringLiteral("Nihon Mincho"),
     QStringLiteral("Oscar Bitmap"),
     QStringLiteral("Papa Stars"),
+    QStringLiteral("Quebec Mono"),
+    QStringLiteral("Romeo Serif"),
+    QStringLiteral("serif"),
     QStringLiteral("Vary"),
     QStringLiteral("Vary Light"),
     QStringLiteral("Vary Thin"),
 };
+// clang-format on
 
 // How much wider than Kilo Sans Regular the sample is in the entry's face.
 qreal widthRatio(const QString &entry, bool bold, bool italic)
@@ -59,6 +78,35 @@ qreal widthRatio(const QString &entry, bool bold, bool italic)
     QFont reference(drawingFamilyFor(staticFamily));
     reference.setPixelSize(400);
     return width / QFontMetricsF(reference).horizontalAdvance(sample);
+}
+
+// Whether the sample comes out with no partly covered pixel: drawn aliased.
+bool drawnAliased(const QString &entry, bool bold, bool italic)
+{
+    showFamily(entry);
+    QFont font(drawingFamilyFor(entry));
+    font.setPixelSize(37);
+    font.setBold(bold);
+    font.setItalic(italic);
+    QImage image(900, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(10.3, 55.0), sample);
+    painter.end();
+    int inked = 0;
+    int partly = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            inked += alpha > 0;
+            partly += alpha > 0 && alpha < 255;
+        }
+    }
+    if (inked == 0)
+        qFatal("nothing drawn in %s", qPrintable(entry));
+    return partly == 0;
 }
 
 } // namespace
@@ -80,6 +128,39 @@ public:
             || !test::makeFixtureFont(dir + QStringLiteral("/Papa-Stars-Italic.ttf"), starsFamily,
                                       QStringLiteral("Italic"), 0.7, starCodePoint))
             qFatal("cannot make the fixture faces");
+        const QString aliased = dir + aliasedFolder;
+        QDir().mkpath(aliased);
+        for (const QString &style : {QStringLiteral("Regular"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                     QStringLiteral("Bold Italic")}) {
+            QString file = aliased + QStringLiteral("Lima-Serif-") + style + QStringLiteral(".ttf");
+            if (!test::makeFixtureFont(file.remove(u' '), aliasedFamily, style))
+                qFatal("cannot make the fixture faces");
+        }
+        for (const QString &style : fourStyles) {
+            const QString file = dir + QStringLiteral("/%1-") + QString(style).remove(u' ') + QStringLiteral(".ttf");
+            if (!test::makeFixtureFont(file.arg(QStringLiteral("Quebec-Mono")), monoAlias, style, 1.5)
+                || !test::makeFixtureFont(file.arg(QStringLiteral("Romeo-Serif")), serifAlias, style, 1.3))
+                qFatal("cannot make the fixture faces");
+        }
+        if (!test::makeFixtureFont(dir + QStringLiteral("/monospace.ttf"), QStringLiteral("monospace"),
+                                   QStringLiteral("Regular"), 0.5)
+            || !test::makeFixtureFont(dir + QStringLiteral("/serif.ttf"), QStringLiteral("serif"),
+                                      QStringLiteral("Regular"), 0.55))
+            qFatal("cannot make the fixture faces");
+        test::editFontsConf([](QByteArray &xml) {
+            xml.replace("</fontconfig>", "<alias><family>monospace</family><prefer><family>" + monoAlias.toUtf8()
+                                             + "</family></prefer></alias>\n<alias><family>serif</family><prefer>"
+                                               "<family>"
+                                             + serifAlias.toUtf8() + "</family></prefer></alias>\n</fontconfig>");
+        });
+        // A user's rule that tests a font's file, as a plain Qt program
+        // applies it to the installed files.
+        test::editFontsConf([](QByteArray &xml) {
+            xml.replace("</fontconfig>", "<match target=\"font\"><test name=\"file\" compare=\"contains\"><string>"
+                                             + aliasedFolder.toUtf8()
+                                             + "</string></test><edit name=\"antialias\" mode=\"assign\">"
+                                               "<bool>false</bool></edit></match>\n</fontconfig>");
+        });
         test::cacheFixtureFonts();
     }
 
@@ -92,6 +173,10 @@ private Q_SLOTS:
     void totalGoToAndSaveFollowTheEntries();
     void standInsFollowTheSampleStyle_data();
     void standInsFollowTheSampleStyle();
+    void rulesTestingTheFileSeeTheInstalledFile_data();
+    void rulesTestingTheFileSeeTheInstalledFile();
+    void genericNamesDrawWhatTheirAliasesPrefer_data();
+    void genericNamesDrawWhatTheirAliasesPrefer();
 };
 
 void TestFaces::initTestCase()
@@ -222,6 +307,82 @@ void TestFaces::standInsFollowTheSampleStyle()
         QCOMPARE(run.rawFont().styleName(), italic ? QStringLiteral("Italic") : QStringLiteral("Regular"));
     }
     QVERIFY(found);
+}
+
+void TestFaces::rulesTestingTheFileSeeTheInstalledFile_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("aliased");
+
+    // Shown, it is drawn from snapshots; kept, from copies in the kept
+    // folder. The rows that keep it come last: it stays kept.
+    for (const bool kept : {false, true}) {
+        const QString how = kept ? QStringLiteral("kept ") : QStringLiteral("shown ");
+        QTest::newRow(qPrintable(how + QStringLiteral("Regular"))) << aliasedFamily << kept << false << false << true;
+        QTest::newRow(qPrintable(how + QStringLiteral("Bold"))) << aliasedFamily << kept << true << false << true;
+        QTest::newRow(qPrintable(how + QStringLiteral("Italic"))) << aliasedFamily << kept << false << true << true;
+        QTest::newRow(qPrintable(how + QStringLiteral("Bold Italic"))) << aliasedFamily << kept << true << true << true;
+    }
+    // A font the rule does not name, to show the samples tell the two apart.
+    QTest::newRow("other family") << staticFamily << true << false << true << false;
+}
+
+void TestFaces::rulesTestingTheFileSeeTheInstalledFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, kept);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, aliased);
+
+    if (kept)
+        keepFamiliesDrawable({entry});
+    QCOMPARE(drawnAliased(entry, bold, italic), aliased);
+}
+
+void TestFaces::genericNamesDrawWhatTheirAliasesPrefer_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("family");
+
+    // A plain Qt program never draws a family named as one of its generic
+    // ones: it draws what fontconfig sorts first for the name, here the
+    // family the user's alias prefers, in the style asked for.
+    QTest::newRow("monospace shown") << QStringLiteral("monospace") << false << monoAlias;
+    QTest::newRow("serif shown") << QStringLiteral("serif") << false << serifAlias;
+    // As a family of the layout; it stays kept.
+    QTest::newRow("monospace kept") << QStringLiteral("monospace") << true << monoAlias;
+}
+
+void TestFaces::genericNamesDrawWhatTheirAliasesPrefer()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, kept);
+    QFETCH(QString, family);
+
+    if (kept) {
+        keepFamiliesDrawable({entry});
+        showFamily(staticFamily);
+    } else {
+        showFamily(entry);
+    }
+    for (const QString &style : fourStyles) {
+        QFont font(drawingFamilyFor(entry));
+        font.setBold(style.contains(QLatin1String("Bold")));
+        font.setItalic(style.contains(QLatin1String("Italic")));
+        QTextLayout layout(sample, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList drawn;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            drawn.append(run.rawFont().familyName() + u'/' + run.rawFont().styleName());
+        QCOMPARE(drawn, QStringList{family + u'/' + style});
+    }
 }
 
 ORVANE_TEST_MAIN(TestFaces, "Arial")
