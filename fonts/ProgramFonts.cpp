@@ -31,6 +31,10 @@ ProgramFonts::ProgramFonts()
     // offer (making one current would read the rest).
     if (m_installed.isFontconfigsOwn())
         FcConfigSetCurrent(m_installed.config());
+    m_drawable.setOpenedFamiliesChanged([this] {
+        m_catalogue.invalidate();
+        Q_EMIT changed();
+    });
 }
 
 ProgramFonts::~ProgramFonts()

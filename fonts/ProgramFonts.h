@@ -49,6 +49,12 @@ public:
     // folder changed again since the rescan.
     bool takeRescannedFonts(const QByteArray &report);
 
+Q_SIGNALS:
+    // The fonts the list names changed: an opened file written again names
+    // other families. (A file drawn anew under the same names is told by
+    // QGuiApplication::fontDatabaseChanged, which the samples follow.)
+    void changed();
+
 private:
     // Reads the installed fonts from fontconfig's valid caches: never a font
     // folder, never the rescan program (FontChangeWatcher starts that).
