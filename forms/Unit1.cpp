@@ -174,6 +174,7 @@ TForm1::TForm1(QWidget *parent)
                 pnl1->resize(lbl7->width() + panelMarginAfterText, pnl1->height());
         },
         Qt::QueuedConnection);
+    m_fontsPending = orvane::installedFontsArePartial();
     connect(&orvane::ProgramFonts::instance(), &orvane::ProgramFonts::changed, this, &TForm1::programFontsChanged);
 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -622,11 +623,18 @@ void TForm1::markOpenedFonts()
     }
 }
 
-// An opened file written again may name other families: the list is filled
-// again, as with fonts found, and the entry selected stays selected under its
-// new name. Installed fonts changing alone wait for Refresh.
+// Started before every font folder was read, the window takes the rest of
+// the fonts once the rescan has read them. An opened file written again may
+// name other families: the list is filled again too, and the entry selected
+// stays selected under its new name. Installed fonts changing otherwise wait
+// for Refresh.
 void TForm1::programFontsChanged()
 {
+    if (m_fontsPending && !orvane::installedFontsArePartial()) {
+        m_fontsPending = false;
+        addFontsFound();
+        return;
+    }
     const QStringList opened = orvane::openedFontFamilies();
     if (opened == m_listedOpened)
         return;

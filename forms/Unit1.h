@@ -148,6 +148,8 @@ private:
     WindowDisabler *m_disabler = nullptr;
     // The opened files' families as the list shows them.
     QStringList m_listedOpened;
+    // Made before the rescan of the folders whose caches were out of date.
+    bool m_fontsPending = false;
 };
 
 extern TForm1 *Form1;
