@@ -750,6 +750,8 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
         m_changes = new QFileSystemWatcher(QCoreApplication::instance());
         QObject::connect(m_changes.data(), &QFileSystemWatcher::fileChanged, m_settle.data(),
                          [this] { m_settle->start(); });
+        QObject::connect(m_changes.data(), &QFileSystemWatcher::directoryChanged, m_settle.data(),
+                         [this] { m_settle->start(); });
     }
     QSet<QString> wanted;
     for (const QList<QByteArray> *files : {&linkedFiles, static_cast<const QList<QByteArray> *>(&m_shownSources)}) {
@@ -778,6 +780,25 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
     }
     if (!added.isEmpty())
         m_changes->addPaths(added);
+
+    // An opened file that is not there now (removed, to be written anew) is
+    // waited for through its folder: no rescan brings it back.
+    QSet<QString> folders;
+    for (const Opened &opened : std::as_const(m_opened)) {
+        const QFileInfo file(QFile::decodeName(opened.file));
+        if (!file.exists())
+            folders.insert(file.path());
+    }
+    const QStringList watchedFolders = m_changes->directories();
+    QStringList goneFolders;
+    for (const QString &folder : watchedFolders) {
+        if (!folders.remove(folder))
+            goneFolders.append(folder);
+    }
+    if (!goneFolders.isEmpty())
+        m_changes->removePaths(goneFolders);
+    if (!folders.isEmpty())
+        m_changes->addPaths(QStringList(folders.cbegin(), folders.cend()));
 }
 
 QStringList DrawableFonts::openFile(const QString &path, QString *why)

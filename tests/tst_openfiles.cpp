@@ -207,9 +207,10 @@ void TestOpenFiles::aDroppedFileOpens()
 
 // An opened file written again while the window shows it, as a font editor
 // exports it: in place (cp keeps the inode), slowly (emptied, then written in
-// steps), with its old size and modification time, or under another family
-// name. Qt never reads the file itself, the new design is drawn without
-// Refresh or Go, and while the file is not whole the copy before stays drawn.
+// steps), with its old size and modification time, removed and written
+// again, or under another family name. Qt never reads the file itself, the
+// new design is drawn without Refresh or Go, and while the file is not whole
+// (or not there) the copy before stays drawn.
 void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew_data()
 {
     QTest::addColumn<QString>("how");
@@ -223,6 +224,8 @@ void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew_data()
         << QStringLiteral("slowly") << 0.6 << 2.0 << QStringLiteral("Uniform Two") << QString();
     QTest::newRow("the same size and modification time")
         << QStringLiteral("same time") << 2.0 << 2.5 << QStringLiteral("Uniform Three") << QString();
+    QTest::newRow("removed, then written again")
+        << QStringLiteral("removed") << 0.6 << 2.0 << QStringLiteral("Uniform Five") << QString();
     QTest::newRow("under another family name")
         << QStringLiteral("in place") << 0.6 << 2.0 << QStringLiteral("Uniform Four") << QStringLiteral("Victor New");
 }
@@ -285,6 +288,17 @@ void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew()
             typeNewCharacters(QStringLiteral("ABcd") + QString::number(at));
         }
         file.close();
+    } else if (how == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(opened));
+        typeNewCharacters(QStringLiteral("ABqr"));
+        // Past the quiet spell: the copy before stays drawn meanwhile.
+        QTest::qWait(400);
+        QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(design), design.size());
+        file.close();
+        typeNewCharacters(QStringLiteral("ABqrst"));
     } else {
         QFile old(first);
         QCOMPARE(old.size(), design.size());
