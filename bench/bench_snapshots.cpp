@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -106,14 +107,34 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Families spread over the list, then the ones whose files take the
+    // most room (over 100 KiB; fonts as shipped, not the generated ones).
     const QStringList families = orvane::screenFonts().names();
     const int step = std::max(1, int(families.size()) / selections);
+    QStringList shown;
+    for (int i = 1; i < families.size() && shown.size() < selections; i += step)
+        shown.append(families.at(i));
+    const qsizetype spread = shown.size();
+    QList<QPair<qint64, QString>> bySize;
+    for (const QString &family : families) {
+        qint64 size = 0;
+        for (const QByteArray &file : filesOf.value(family.toUtf8()))
+            size += QFileInfo(QFile::decodeName(file)).size();
+        if (size > 100 * 1024)
+            bySize.append({size, family});
+    }
+    std::sort(bySize.begin(), bySize.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    qint64 largeBytes = 0;
+    for (qsizetype i = 0; i < bySize.size() && i < 50; ++i) {
+        shown.append(bySize.at(i).second);
+        largeBytes += bySize.at(i).first;
+    }
+
     std::vector<double> selectMs, copyMs;
     Room largest;
     QTemporaryDir scratch(runtime.filePath(QStringLiteral("scratch-XXXXXX")));
     int copied = 0;
-    for (int i = 1; i < families.size() && int(selectMs.size()) < selections; i += step) {
-        const QString family = families.at(i);
+    for (const QString &family : std::as_const(shown)) {
         clock.start();
         orvane::showFamily(family);
         QFont font(orvane::DrawableFonts::drawableFamilyName(family));
@@ -150,9 +171,19 @@ int main(int argc, char *argv[])
     std::printf("kept_fonts_folders %lld\n", qlonglong(folders));
     std::printf("kept_fonts_copies_kib %lld\nkept_fonts_copies %d\n", linked.onDiskKiB, linked.files);
     std::printf("kept_cache_kib %lld\n", caches.onDiskKiB);
-    std::printf("selections %zu\n", selectMs.size());
-    std::printf("select_median_ms %.3f\nselect_p99_ms %.3f\n", quantile(selectMs, 0.5), quantile(selectMs, 0.99));
-    std::printf("copy_check_median_ms %.3f\ncopy_check_p99_ms %.3f\n", quantile(copyMs, 0.5), quantile(copyMs, 0.99));
+    const std::vector<double> spreadSelect(selectMs.begin(), selectMs.begin() + spread);
+    const std::vector<double> spreadCopy(copyMs.begin(), copyMs.begin() + spread);
+    const std::vector<double> largeSelect(selectMs.begin() + spread, selectMs.end());
+    const std::vector<double> largeCopy(copyMs.begin() + spread, copyMs.end());
+    std::printf("selections %lld\n", qlonglong(spread));
+    std::printf("select_median_ms %.3f\nselect_p99_ms %.3f\n", quantile(spreadSelect, 0.5),
+                quantile(spreadSelect, 0.99));
+    std::printf("copy_check_median_ms %.3f\ncopy_check_p99_ms %.3f\n", quantile(spreadCopy, 0.5),
+                quantile(spreadCopy, 0.99));
+    std::printf("large_families %zu\nlarge_family_kib %lld\n", largeSelect.size(),
+                largeSelect.empty() ? 0LL : qlonglong(largeBytes / 1024 / qint64(largeSelect.size())));
+    std::printf("large_select_median_ms %.3f\nlarge_copy_check_median_ms %.3f\n", quantile(largeSelect, 0.5),
+                quantile(largeCopy, 0.5));
     std::printf("snapshots_largest_kib %lld\nsnapshots_largest_files %d\n", largest.onDiskKiB, largest.files);
     std::printf("snapshots_after_kib %lld\nsnapshots_after_files %d\n", snapshots.onDiskKiB, snapshots.files);
     return 0;

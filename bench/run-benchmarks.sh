@@ -311,11 +311,14 @@ run_scenario() {
     row "show a family, median (ms)" "$show" "its copies taken + checked" "$copy" "$(ratio "$copy" "$show")" "-" ""
     row "show a family, p99 (ms)" "$show_p99" "its copies taken + checked" "$copy_p99" \
         "$(ratio "$copy_p99" "$show_p99")" "-" ""
+    row "show a large family, median (ms)" "$(val large_select_median_ms)" "its copies taken + checked" \
+        "$(val large_copy_check_median_ms)" "$(ratio "$(val large_copy_check_median_ms)" "$(val large_select_median_ms)")" \
+        "-" "($(val large_families) over 100 KiB, $(val large_family_kib) KiB each)"
     row "kept folder: fonts folders / copies" "$(val kept_fonts_folders)" "copies (KiB)" \
         "$(val kept_fonts_copies_kib)" "-" "-" ""
     row "kept folder: snapshots, most (KiB)" "$(val snapshots_largest_kib)" "files" \
         "$(val snapshots_largest_files)" "-" "-" ""
-    echo "(copies: 500 families shown one after another, the kept folder in a runtime folder of its own)"
+    echo "(copies: 500 families shown one after another, then the 50 largest; the kept folder in a runtime folder of its own)"
 }
 
 x11_start
