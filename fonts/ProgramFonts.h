@@ -85,8 +85,9 @@ private:
 // Makes the program's fonts, once, after the application object: fontconfig's
 // current configuration becomes the installed one, its files and folders are
 // watched (the rescan starts at once where some cache was out of date), and
-// the guard for fonts cut short while drawn is installed with its recovery. main() and the tests start
-// the fonts through this, and keep what it returns for as long as they run.
+// the guard for fonts cut short while drawn is installed with its recovery.
+// main() and the tests start the fonts through this, and keep what it
+// returns for as long as they run.
 std::unique_ptr<ProgramFonts> startProgramFonts();
 
 // The calls the rest of the program makes, on ProgramFonts::instance().
@@ -113,8 +114,8 @@ QStringList fontRescanArguments();
 bool takeRescannedFonts(const QByteArray &report);
 
 // Runs the rescan program and waits for it (tests and benchmarks only: the
-// program's watcher does not wait). Returns false and
-// keeps the fonts as they were when it fails or takes too long.
+// program's watcher does not wait). Returns false and keeps the fonts as
+// they were when it fails or takes too long.
 bool reloadInstalledFontsConfig();
 
 // DrawableFonts::prepare(), refresh(), keep() and show().
