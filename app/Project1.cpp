@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DisplayChoice.h"
-#include "FontChangeWatcher.h"
 #include "FontListFile.h"
 #include "FontResolver.h"
 #include "OrvaneResources.h"
@@ -41,23 +40,20 @@ int main(int argc, char *argv[])
     application.setWindowIcon(orvane::applicationIcon());
     orvane::installQtTranslations();
     orvane::installAccessibleWindows();
-    // The fonts the program sees, before anything asks for one.
+    // The fonts the program sees, before anything asks for one; where some
+    // font folder's cache is out of date, its rescan starts here.
     const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
     orvane::installSessionEndHandlers(&application);
-    orvane::FontChangeWatcher fontChanges;
 
     Form1 = new TForm1;
     // Font files named on the command line (Qt's own options are gone by now).
     const QStringList files = orvane::readCommandLine(QCoreApplication::arguments()).files;
     for (const QString &problem : Form1->openFontFiles(files))
         std::fprintf(stderr, "orvane-font-browser: %s\n", problem.toLocal8Bit().constData());
+    // Started before every font folder was read, the window takes the rest
+    // of the fonts when ProgramFonts::changed() says the rescan has read them.
     Form1->show();
-    // Started before every font folder was read: the rest of the fonts join
-    // the list once the rescan has read them, the selection kept.
-    if (orvane::installedFontsArePartial())
-        QObject::connect(&fontChanges, &orvane::FontChangeWatcher::fontsChanged, Form1, &TForm1::addFontsFound,
-                         Qt::SingleShotConnection);
     aboutwin1 = new Taboutwin1;
 
     const int code = application.exec();

@@ -156,7 +156,7 @@ int main(int argc, char *argv[])
 
     // What a font installed while the program runs sets off: the announcement,
     // then the user's Refresh, up to the repainted window.
-    orvane::FontChangeWatcher watcher;
+    orvane::FontChangeWatcher &watcher = orvane::ProgramFonts::instance().watcher();
     std::vector<double> announce, refresh;
     for (int i = 0; i < 3; ++i) {
         clock.start();

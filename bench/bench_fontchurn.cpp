@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     orvane::setProcessEndHook([](int) {});
     const auto fonts = orvane::startProgramFonts();
     orvane::resolveApplicationFont();
-    orvane::FontChangeWatcher watcher;
+    orvane::FontChangeWatcher &watcher = fonts->watcher();
     auto form = std::make_unique<TForm1>();
     Form1 = form.get();
     form->show();
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
 
     int taken = 0;
     int failed = 0;
-    QObject::connect(&watcher, &orvane::FontChangeWatcher::fontsChanged, &watcher, [&] { ++taken; });
+    QObject::connect(fonts.get(), &orvane::ProgramFonts::changed, &watcher, [&] { ++taken; });
     QObject::connect(&watcher, &orvane::FontChangeWatcher::rescanFailed, &watcher, [&] { ++failed; });
 
     orvane::test::ChurningUser user(form.get());

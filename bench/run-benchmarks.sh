@@ -38,7 +38,8 @@ program="$build/app/orvane-font-browser"
 figures="$build/bench/bench_figures"
 bare="$build/bench/bench_bare_window"
 bare_list="$build/bench/bench_bare_list"
-for binary in "$program" "$figures" "$bare" "$bare_list"; do
+snapshots="$build/bench/bench_snapshots"
+for binary in "$program" "$figures" "$bare" "$bare_list" "$snapshots"; do
     [ -x "$binary" ] || fail "no $binary: build the project first (cmake --build $build)"
 done
 python=/usr/bin/python3
@@ -301,6 +302,23 @@ run_scenario() {
     row "entries listed" "$listed" "fc-list entries + 1" "$((count + 1))" "-" "equal" \
         "$(verdict "$listed == $count + 1")"
     echo "(floors: fc-list : family median of 5; windows: median of $runs launches to mapped)"
+
+    # Fonts the user may write are drawn from copies: what they cost.
+    out=$("$snapshots" 500 2>/dev/null)
+    local show show_p99 copy copy_p99
+    show=$(val select_median_ms); show_p99=$(val select_p99_ms)
+    copy=$(val copy_check_median_ms); copy_p99=$(val copy_check_p99_ms)
+    row "show a family, median (ms)" "$show" "its copies taken + checked" "$copy" "$(ratio "$copy" "$show")" "-" ""
+    row "show a family, p99 (ms)" "$show_p99" "its copies taken + checked" "$copy_p99" \
+        "$(ratio "$copy_p99" "$show_p99")" "-" ""
+    row "show a large family, median (ms)" "$(val large_select_median_ms)" "its copies taken + checked" \
+        "$(val large_copy_check_median_ms)" "$(ratio "$(val large_copy_check_median_ms)" "$(val large_select_median_ms)")" \
+        "-" "($(val large_families) over 100 KiB, $(val large_family_kib) KiB each)"
+    row "kept folder: fonts folders / copies" "$(val kept_fonts_folders)" "copies (KiB)" \
+        "$(val kept_fonts_copies_kib)" "-" "-" ""
+    row "kept folder: snapshots, most (KiB)" "$(val snapshots_largest_kib)" "files" \
+        "$(val snapshots_largest_files)" "-" "-" ""
+    echo "(copies: 500 families shown one after another, then the 50 largest; the kept folder in a runtime folder of its own)"
 }
 
 x11_start

@@ -167,10 +167,69 @@ bool isSystemFontFile(const QByteArray &file)
     return real.startsWith("/usr/");
 }
 
+// Whether every table an OpenType or TrueType file (or each font of a
+// collection) lists lies within the file. A file copied while it was written
+// in steps is cut short: fontconfig still finds a face in it, named after the
+// file where the name table is missing, and Qt would draw that. Other kinds
+// of font files are left to fontconfig.
+bool tablesWithinFile(const QByteArray &file)
+{
+    QFile font(QFile::decodeName(file));
+    if (!font.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = font.size();
+    const auto number = [&font](qint64 at, int bytes, quint64 *value) {
+        if (!font.seek(at))
+            return false;
+        const QByteArray read = font.read(bytes);
+        if (read.size() != bytes)
+            return false;
+        *value = 0;
+        for (char byte : read)
+            *value = *value << 8 | quint8(byte);
+        return true;
+    };
+    const auto tablesOf = [&](qint64 header) {
+        quint64 version = 0;
+        quint64 tables = 0;
+        if (!number(header, 4, &version) || !number(header + 4, 2, &tables))
+            return false;
+        if (version != 0x00010000 && version != 0x4F54544F /* OTTO */ && version != 0x74727565 /* true */)
+            return false;
+        for (quint64 i = 0; i < tables; ++i) {
+            quint64 offset = 0;
+            quint64 length = 0;
+            const qint64 record = header + 12 + qint64(i) * 16;
+            if (!number(record + 8, 4, &offset) || !number(record + 12, 4, &length) || offset + length > quint64(size))
+                return false;
+        }
+        return true;
+    };
+    quint64 tag = 0;
+    if (!number(0, 4, &tag))
+        return false;
+    if (tag == 0x74746366 /* ttcf */) {
+        quint64 fonts = 0;
+        if (!number(8, 4, &fonts) || fonts == 0 || fonts > 10000)
+            return false;
+        for (quint64 i = 0; i < fonts; ++i) {
+            quint64 header = 0;
+            if (!number(12 + qint64(i) * 4, 4, &header) || !tablesOf(qint64(header)))
+                return false;
+        }
+        return true;
+    }
+    if (tag == 0x00010000 || tag == 0x4F54544F || tag == 0x74727565)
+        return tablesOf(0);
+    return true;
+}
+
 // Whether fontconfig finds a face in the file (a copy of ours, which nothing
-// changes).
+// changes), and the file is whole.
 bool holdsFont(const QByteArray &file)
 {
+    if (!tablesWithinFile(file))
+        return false;
     FcFontSet *faces = FcFontSetCreate();
     if (!faces)
         return false;
@@ -188,6 +247,33 @@ QByteArray baseNameOf(const QByteArray &file)
     if (base.isEmpty() || base.startsWith('.') || base.size() > 200)
         base = "font";
     return base;
+}
+
+// The families fontconfig finds in a file (a copy of ours, which nothing
+// changes), each once, in the order of its faces; none where it is not whole.
+QStringList familiesIn(const QByteArray &copy)
+{
+    QStringList families;
+    if (!tablesWithinFile(copy))
+        return families;
+    FcFontSet *faces = FcFontSetCreate();
+    if (!faces)
+        return families;
+    int count = 0;
+    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(copy.constData()), ~0u, nullptr, &count, faces);
+    for (int i = 0; i < faces->nfont; ++i) {
+        const QString family = QString::fromUtf8(stringOf(faces->fonts[i], FC_FAMILY));
+        if (!family.isEmpty() && !families.contains(family))
+            families.append(family);
+    }
+    FcFontSetDestroy(faces);
+    return families;
+}
+
+// The copy of an opened file as it is now, named for which file it is.
+QByteArray openedCopyName(const QByteArray &identity, const QByteArray &file)
+{
+    return "opened-" + identity.mid(identity.indexOf('-') + 1) + '-' + baseNameOf(file);
 }
 
 // Which files these are now: a file replaced under the same name differs.
@@ -813,6 +899,8 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
         m_changes = new QFileSystemWatcher(QCoreApplication::instance());
         QObject::connect(m_changes.data(), &QFileSystemWatcher::fileChanged, m_settle.data(),
                          [this] { m_settle->start(); });
+        QObject::connect(m_changes.data(), &QFileSystemWatcher::directoryChanged, m_settle.data(),
+                         [this] { m_settle->start(); });
     }
     QSet<QString> wanted;
     for (const QList<QByteArray> *files : {&linkedFiles, static_cast<const QList<QByteArray> *>(&m_shownSources)}) {
@@ -821,6 +909,9 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
                 wanted.insert(QFile::decodeName(file));
         }
     }
+    // An opened file is drawn from a copy whoever owns it.
+    for (const Opened &opened : std::as_const(m_opened))
+        wanted.insert(QFile::decodeName(opened.file));
     const QStringList watched = m_changes->files();
     QStringList gone;
     for (const QString &file : watched) {
@@ -838,6 +929,25 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
     }
     if (!added.isEmpty())
         m_changes->addPaths(added);
+
+    // An opened file that is not there now (removed, to be written anew) is
+    // waited for through its folder: no rescan brings it back.
+    QSet<QString> folders;
+    for (const Opened &opened : std::as_const(m_opened)) {
+        const QFileInfo file(QFile::decodeName(opened.file));
+        if (!file.exists())
+            folders.insert(file.path());
+    }
+    const QStringList watchedFolders = m_changes->directories();
+    QStringList goneFolders;
+    for (const QString &folder : watchedFolders) {
+        if (!folders.remove(folder))
+            goneFolders.append(folder);
+    }
+    if (!goneFolders.isEmpty())
+        m_changes->removePaths(goneFolders);
+    if (!folders.isEmpty())
+        m_changes->addPaths(QStringList(folders.cbegin(), folders.cend()));
 }
 
 QStringList DrawableFonts::openFile(const QString &path, QString *why)
@@ -865,35 +975,60 @@ QStringList DrawableFonts::openFile(const QString &path, QString *why)
         return refuse(QStringLiteral("the file is empty"));
     if (info.st_size > KeptFolder::largestCopy)
         return refuse(QStringLiteral("the file is too large for a font"));
-    const QByteArray folder = folderNameFor(0, file);
-    const QByteArray name = "opened-" + folder.mid(folder.indexOf('-') + 1) + '-' + baseNameOf(file);
+    const QByteArray identity = folderNameFor(0, file);
+    const QByteArray name = openedCopyName(identity, file);
     // Drawn from a copy, like every file somebody may write: the file itself
     // may be rewritten while it is shown.
     const QByteArray copy = m_home.snapshot(name, file);
     if (copy.isEmpty())
         return refuse(QStringLiteral("the file could not be read whole"));
-    QStringList families;
-    if (FcFontSet *faces = FcFontSetCreate()) {
-        int count = 0;
-        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(copy.constData()), ~0u, nullptr, &count, faces);
-        for (int i = 0; i < faces->nfont; ++i) {
-            const QString family = QString::fromUtf8(stringOf(faces->fonts[i], FC_FAMILY));
-            if (!family.isEmpty() && !families.contains(family))
-                families.append(family);
-        }
-        FcFontSetDestroy(faces);
-    }
+    const QStringList families = familiesIn(copy);
     if (families.isEmpty()) {
         m_home.removeSnapshot(name);
         return refuse(QStringLiteral("it is not a font file that can be read"));
     }
-    for (const Opened &opened : std::as_const(m_opened)) {
-        if (opened.copy == copy)
-            return families;
-    }
-    m_opened.append({copy, families});
+    // The same file opened again is the one entry, drawn as it is now.
+    const auto same =
+        std::find_if(m_opened.begin(), m_opened.end(), [&](const Opened &opened) { return opened.file == file; });
+    if (same != m_opened.end() && same->copy == copy)
+        return families;
+    if (same != m_opened.end())
+        *same = {file, identity, copy, families};
+    else
+        m_opened.append({file, identity, copy, families});
+    // Watched from now on, like the shown family's files; the copy it
+    // replaced goes.
+    if (m_config)
+        fillDrawableFonts(Linking::ShownOnly);
     reloadQtFontDatabase();
     return families;
+}
+
+// An opened file written again (in place, slowly, or with its old size and
+// modification time) is copied again, once fontconfig finds a font in it: a
+// file not whole yet, or gone, leaves the copy before drawn.
+bool DrawableFonts::retakeChangedOpenedFiles(bool *familiesChanged)
+{
+    bool changed = false;
+    for (Opened &opened : m_opened) {
+        const QByteArray identity = folderNameFor(0, opened.file);
+        if (identity.isEmpty() || identity == opened.identity)
+            continue;
+        const QByteArray name = openedCopyName(identity, opened.file);
+        const QByteArray copy = m_home.snapshot(name, opened.file);
+        if (copy.isEmpty())
+            continue;
+        const QStringList families = familiesIn(copy);
+        if (families.isEmpty()) {
+            m_home.removeSnapshot(name);
+            continue;
+        }
+        if (families != opened.families)
+            *familiesChanged = true;
+        opened = {opened.file, identity, copy, families};
+        changed = true;
+    }
+    return changed;
 }
 
 QStringList DrawableFonts::openedFamilies() const
@@ -910,8 +1045,14 @@ QStringList DrawableFonts::openedFamilies() const
 
 void DrawableFonts::redrawChangedFiles()
 {
-    if (m_config && fillDrawableFonts(Linking::Prune))
+    bool familiesChanged = false;
+    const bool opened = retakeChangedOpenedFiles(&familiesChanged);
+    // Filling also lets go of the copies no longer drawn.
+    const bool filled = m_config && fillDrawableFonts(Linking::Prune);
+    if (opened || filled)
         reloadQtFontDatabase();
+    if (familiesChanged && m_openedFamiliesChanged)
+        m_openedFamiliesChanged();
 }
 
 void DrawableFonts::prepare()

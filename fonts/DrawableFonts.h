@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 class QFileSystemWatcher;
 class QTimer;
 
@@ -57,10 +59,13 @@ public:
     // Makes Qt drop every face it opened and open them again.
     void reopenFaces();
     // Opens a font file for this run, not installing it: a copy of it is
-    // drawable from now on. Returns its families, or none and why not.
+    // drawable from now on, taken again whenever the file is written again.
+    // Returns its families, or none and why not.
     QStringList openFile(const QString &path, QString *why);
     // The families of the files opened, in the order they were opened.
     QStringList openedFamilies() const;
+    // Called when an opened file written again names other families.
+    void setOpenedFamiliesChanged(std::function<void()> changed) { m_openedFamiliesChanged = std::move(changed); }
 
     QString keptFolderPath() const { return m_home.path(); }
 
@@ -88,6 +93,7 @@ private:
     QByteArray drawnFileFor(const QByteArray &file);
     void watchCopiedFiles(const QList<QByteArray> &linkedFiles);
     void redrawChangedFiles();
+    bool retakeChangedOpenedFiles(bool *familiesChanged);
     QByteArray rulesKey() const;
     QMap<QByteArray, QByteArray> drawnFromInstalled() const;
     bool coverDrawnFiles();
@@ -125,13 +131,18 @@ private:
     // The files drawn from copies, watched for changes, and the quiet spell
     // after one.
     QPointer<QFileSystemWatcher> m_changes;
-    // The files opened for this run: our copy of each, and its families.
+    // The files opened for this run: which file each was when it was copied,
+    // our copy of it, and its families. A file written again is copied again
+    // once it holds a font; until then the copy before stays drawn.
     struct Opened
     {
+        QByteArray file;
+        QByteArray identity;
         QByteArray copy;
         QStringList families;
     };
     QList<Opened> m_opened;
+    std::function<void()> m_openedFamiliesChanged;
     QPointer<QTimer> m_settle;
     // Every character some installed font has, and the fonts that cover them.
     // The patterns are the installed fonts' own, valid until they are replaced.

@@ -15,8 +15,7 @@
 
 namespace orvane {
 
-FontChangeWatcher::FontChangeWatcher(QObject *parent)
-    : QObject(parent)
+FontChangeWatcher::FontChangeWatcher()
 {
     // Copying a folder of fonts fires many changes; act once it has settled.
     m_quietSpell.setSingleShot(true);

@@ -8,9 +8,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class QProcess;
 
 namespace orvane {
+
+class ProgramFonts;
 
 // Linux has no broadcast for "the installed fonts changed"; the desktop's
 // settings daemons watch fontconfig's files and folders, and so do we. A
@@ -29,11 +33,14 @@ namespace orvane {
 // Made while some folder's cache was out of date at the start, it starts the
 // rescan program at once: the window shows the fonts of the valid caches, and
 // the others when fontsChanged() says so.
+//
+// There is one, ProgramFonts' (ProgramFonts::watcher()), made with the fonts
+// by startProgramFonts(); the rest of the program listens to
+// ProgramFonts::changed(), which fontsChanged() feeds.
 class FontChangeWatcher : public QObject
 {
     Q_OBJECT
 public:
-    explicit FontChangeWatcher(QObject *parent = nullptr);
     ~FontChangeWatcher() override;
 
     // Reads the changed folders now and waits for it (tests and benchmarks);
@@ -52,6 +59,9 @@ Q_SIGNALS:
     void rescanFailed();
 
 private:
+    FontChangeWatcher();
+    friend std::unique_ptr<ProgramFonts> startProgramFonts();
+
     // Where a path is now: the folder or file itself, or, while it is not
     // there, the nearest folder above it that is; and which one that is.
     struct Place

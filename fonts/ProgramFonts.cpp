@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ProgramFonts.h"
 
+#include "FontChangeWatcher.h"
 #include "MappedFontGuard.h"
 #include "ScreenFonts.h"
 
@@ -31,6 +32,10 @@ ProgramFonts::ProgramFonts()
     // offer (making one current would read the rest).
     if (m_installed.isFontconfigsOwn())
         FcConfigSetCurrent(m_installed.config());
+    m_drawable.setOpenedFamiliesChanged([this] {
+        m_catalogue.invalidate();
+        Q_EMIT changed();
+    });
 }
 
 ProgramFonts::~ProgramFonts()
@@ -51,6 +56,9 @@ std::unique_ptr<ProgramFonts> startProgramFonts()
     if (current)
         qFatal("startProgramFonts() runs once a process");
     std::unique_ptr<ProgramFonts> fonts(new ProgramFonts);
+    // Asks the fonts for what to watch, so only once they are there.
+    fonts->m_watcher.reset(new FontChangeWatcher);
+    QObject::connect(fonts->m_watcher.get(), &FontChangeWatcher::fontsChanged, fonts.get(), &ProgramFonts::changed);
     if (MappedFontGuard *guard = MappedFontGuard::install())
         QObject::connect(guard, &MappedFontGuard::fontCutShort, fonts.get(), &ProgramFonts::reopenCutShortFonts);
     return fonts;

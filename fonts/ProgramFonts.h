@@ -17,12 +17,15 @@
 
 namespace orvane {
 
+class FontChangeWatcher;
+
 // The fonts the program sees, owned by one object: the installed fonts
 // (everything fontconfig's configuration names, for the list and for
 // matching), the drawable fonts (the few Qt may see, in a kept folder of
 // links) built from them, the catalogue the list shows, the family each
-// requested name resolved to, and the recovery from a font cut short while
-// drawn. See docs/fonts.md for the flows through it.
+// requested name resolved to, the watch on fontconfig's files and font
+// folders with the rescan it starts, and the recovery from a font cut short
+// while drawn. See docs/fonts.md for the flows through it.
 //
 // There is one per process, as there is one fontconfig current configuration
 // and one Qt font database: startProgramFonts() makes it, in main() before
@@ -42,12 +45,23 @@ public:
     FontCatalogue &catalogue() { return m_catalogue; }
     // Each family name asked for, and the installed family that draws it.
     QHash<QString, QString> &resolvedFamilies() { return m_resolvedFamilies; }
+    // The watch on fontconfig's configuration and font folders. Made with
+    // the fonts: started while some cache was out of date, its first rescan
+    // is under way from the start.
+    FontChangeWatcher &watcher() { return *m_watcher; }
 
     // Takes the installed fonts from the caches, with what the rescan program
     // reported, and forgets what was built from the old ones. Returns false,
     // and keeps the fonts as they were, when the report is unreadable or a
     // folder changed again since the rescan.
     bool takeRescannedFonts(const QByteArray &report);
+
+Q_SIGNALS:
+    // The fonts the program sees changed: the installed fonts were taken
+    // from a rescan, or an opened file written again names other families.
+    // (A file drawn anew under the same names is told by
+    // QGuiApplication::fontDatabaseChanged, which the samples follow.)
+    void changed();
 
 private:
     // Reads the installed fonts from fontconfig's valid caches: never a font
@@ -64,12 +78,16 @@ private:
     DrawableFonts m_drawable;
     FontCatalogue m_catalogue;
     QHash<QString, QString> m_resolvedFamilies;
+    // Last, so that it goes first: its rescan's end reaches into the rest.
+    std::unique_ptr<FontChangeWatcher> m_watcher;
 };
 
 // Makes the program's fonts, once, after the application object: fontconfig's
-// current configuration becomes the installed one, and the guard for fonts cut
-// short while drawn is installed with its recovery. main() and the tests start
-// the fonts through this, and keep what it returns for as long as they run.
+// current configuration becomes the installed one, its files and folders are
+// watched (the rescan starts at once where some cache was out of date), and
+// the guard for fonts cut short while drawn is installed with its recovery.
+// main() and the tests start the fonts through this, and keep what it
+// returns for as long as they run.
 std::unique_ptr<ProgramFonts> startProgramFonts();
 
 // The calls the rest of the program makes, on ProgramFonts::instance().
@@ -84,8 +102,8 @@ QStringList installedFontDirs();
 // The configuration files the installed configuration was read from.
 QStringList installedConfigFiles();
 // Whether the installed fonts lack the folders whose caches were out of date
-// at the start: the rescan program must read those first (FontChangeWatcher
-// starts it at once).
+// at the start: the rescan program must read those first (the watcher starts
+// it at once).
 bool installedFontsArePartial();
 
 // The rescan program, its arguments, and how long it may take.
@@ -96,8 +114,8 @@ QStringList fontRescanArguments();
 bool takeRescannedFonts(const QByteArray &report);
 
 // Runs the rescan program and waits for it (tests and benchmarks only: the
-// program uses FontChangeWatcher, which does not wait). Returns false and
-// keeps the fonts as they were when it fails or takes too long.
+// program's watcher does not wait). Returns false and keeps the fonts as
+// they were when it fails or takes too long.
 bool reloadInstalledFontsConfig();
 
 // DrawableFonts::prepare(), refresh(), keep() and show().

@@ -174,6 +174,8 @@ TForm1::TForm1(QWidget *parent)
                 pnl1->resize(lbl7->width() + panelMarginAfterText, pnl1->height());
         },
         Qt::QueuedConnection);
+    m_fontsPending = orvane::installedFontsArePartial();
+    connect(&orvane::ProgramFonts::instance(), &orvane::ProgramFonts::changed, this, &TForm1::programFontsChanged);
 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -607,6 +609,7 @@ void TForm1::refillFontList(const QString &selected)
 void TForm1::markOpenedFonts()
 {
     const QStringList opened = orvane::openedFontFamilies();
+    m_listedOpened = opened;
     if (opened.isEmpty())
         return;
     const QSet<QString> names(opened.cbegin(), opened.cend());
@@ -618,6 +621,29 @@ void TForm1::markOpenedFonts()
             item->setFont(font);
         }
     }
+}
+
+// Started before every font folder was read, the window takes the rest of
+// the fonts once the rescan has read them. An opened file written again may
+// name other families: the list is filled again too, and the entry selected
+// stays selected under its new name. Installed fonts changing otherwise wait
+// for Refresh.
+void TForm1::programFontsChanged()
+{
+    if (m_fontsPending && !orvane::installedFontsArePartial()) {
+        m_fontsPending = false;
+        addFontsFound();
+        return;
+    }
+    const QStringList opened = orvane::openedFontFamilies();
+    if (opened == m_listedOpened)
+        return;
+    const int row = lst1->currentRow();
+    QString selected = row >= 0 && row < lst1->count() ? lst1->item(row)->text() : QString();
+    const qsizetype place = m_listedOpened.indexOf(selected);
+    if (place >= 0 && !opened.contains(selected) && !opened.isEmpty())
+        selected = opened.value(place, opened.first());
+    refillFontList(selected);
 }
 
 QStringList TForm1::openFontFiles(const QStringList &files)

@@ -118,6 +118,7 @@ private:
     void createComponents();
     void refillFontList(const QString &selected);
     void markOpenedFonts();
+    void programFontsChanged();
     void createSaveDialog();
     void createColourDialogs();
     void connectHandlers();
@@ -145,6 +146,10 @@ private:
     bool m_samplesPending = false;
     QString m_lastListFile = QStringLiteral("Fonts");
     WindowDisabler *m_disabler = nullptr;
+    // The opened files' families as the list shows them.
+    QStringList m_listedOpened;
+    // Made before the rescan of the folders whose caches were out of date.
+    bool m_fontsPending = false;
 };
 
 extern TForm1 *Form1;

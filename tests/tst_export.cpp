@@ -4,6 +4,7 @@
 #include "FontListFile.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "Unit1.h"
 #include "steadyform.h"
@@ -553,7 +554,7 @@ void TestExport::nonAsciiFamilyIsWrittenAsUtf8()
     QCOMPARE(files.size(), 1);
     const QString installed = test::fixtureFontDir() + QLatin1Char('/') + QFileInfo(files.first()).fileName();
     QVERIFY(QFile::copy(files.first(), installed));
-    FontChangeWatcher watcher;
+    FontChangeWatcher &watcher = ProgramFonts::instance().watcher();
     watcher.announceFontChange();
     const auto uninstall = qScopeGuard([&] {
         QFile::remove(installed);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "AutoLabel.h"
 #include "FontCatalogue.h"
-#include "FontChangeWatcher.h"
 #include "FontResolver.h"
+#include "ProgramFonts.h"
 #include "Unit1.h"
 #include "testsupport.h"
 
@@ -69,7 +69,6 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir workshop;
-    std::unique_ptr<FontChangeWatcher> watcher;
     std::unique_ptr<TForm1> form;
 };
 
@@ -77,7 +76,6 @@ void TestFontChange::initTestCase()
 {
     QVERIFY(workshop.isValid());
     resolveApplicationFont();
-    watcher = std::make_unique<FontChangeWatcher>();
     form = std::make_unique<TForm1>();
     Form1 = form.get();
 }
@@ -85,7 +83,6 @@ void TestFontChange::initTestCase()
 void TestFontChange::cleanupTestCase()
 {
     form.reset();
-    watcher.reset();
 }
 
 void TestFontChange::installedFontAppearsAfterRefresh()
@@ -100,7 +97,7 @@ void TestFontChange::installedFontAppearsAfterRefresh()
     QCOMPARE(form->lbl2->caption(), QStringLiteral("Total Fonts : %1").arg(total));
     QVERIFY(!before.contains(family));
 
-    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QSignalSpy announced(&ProgramFonts::instance(), &ProgramFonts::changed);
     QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/KiloFresh-Regular.ttf")));
     QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     // The window's list is a copy: it changes on Refresh, not before.
@@ -147,7 +144,7 @@ void TestFontChange::aReplacedFontIsDrawnAfresh()
         QVERIFY(test::makeFixtureFont(narrow, family, QStringLiteral("Regular"), 0.6));
         QVERIFY(test::makeFixtureFont(wide, family, QStringLiteral("Regular"), 2.0));
     }
-    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QSignalSpy announced(&ProgramFonts::instance(), &ProgramFonts::changed);
     QVERIFY(replaceFile(narrow, installed, false));
     QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     form->btn2->click();
@@ -188,7 +185,7 @@ void TestFontChange::aNewFallbackResizesTheSamples()
     const QString made = workshop.filePath(QStringLiteral("SierraComet-Regular.ttf"));
     QVERIFY(test::makeFixtureFont(made, QStringLiteral("Sierra Comet"), QStringLiteral("Regular"), 3.0,
                                   QStringLiteral("2604")));
-    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QSignalSpy announced(&ProgramFonts::instance(), &ProgramFonts::changed);
     QVERIFY(QFile::copy(made, test::fixtureFontDir() + QStringLiteral("/SierraComet-Regular.ttf")));
     QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     QTRY_VERIFY(fitsItsText(form->lbl7));
@@ -230,7 +227,7 @@ void TestFontChange::aShownFontRewrittenIsDrawnByItself()
     const QByteArray second = design(after);
     QVERIFY(!first.isEmpty() && !second.isEmpty());
 
-    QSignalSpy announced(watcher.get(), &FontChangeWatcher::fontsChanged);
+    QSignalSpy announced(&ProgramFonts::instance(), &ProgramFonts::changed);
     QVERIFY(replaceFile(workshop.filePath(QStringLiteral("tango-%1.ttf").arg(before)), installed, false));
     QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);
     form->btn2->click();

@@ -51,7 +51,6 @@ private Q_SLOTS:
     void windowSurvivesFontsChangingUnderIt();
 
 private:
-    std::unique_ptr<FontChangeWatcher> watcher;
     std::unique_ptr<TForm1> form;
 };
 
@@ -59,7 +58,6 @@ void TestFontChurn::initTestCase()
 {
     setProcessEndHook([](int) {});
     resolveApplicationFont();
-    watcher = std::make_unique<FontChangeWatcher>();
     form = orvane::test::makeSteadyForm();
     Form1 = form.get();
     form->show();
@@ -69,7 +67,6 @@ void TestFontChurn::initTestCase()
 void TestFontChurn::cleanupTestCase()
 {
     form.reset();
-    watcher.reset();
     setProcessEndHook({});
 }
 
@@ -134,8 +131,9 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
         installed.append(fontDir.filePath(name));
     QVERIFY(installed.size() >= 10);
 
-    QSignalSpy changed(watcher.get(), &FontChangeWatcher::fontsChanged);
-    QSignalSpy failed(watcher.get(), &FontChangeWatcher::rescanFailed);
+    FontChangeWatcher &watcher = ProgramFonts::instance().watcher();
+    QSignalSpy changed(&ProgramFonts::instance(), &ProgramFonts::changed);
+    QSignalSpy failed(&watcher, &FontChangeWatcher::rescanFailed);
 
     // Warm up: every font drawn once, so that what follows is growth.
     for (int i = 0; i < form->lst1->count(); ++i) {
@@ -160,9 +158,9 @@ void TestFontChurn::windowSurvivesFontsChangingUnderIt()
     // Still, and whole: the list comes back as it was.
     // (A pipe made and removed while the rescan was opening it holds the
     // rescan until its time limit: rare, and then it is killed.)
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRescanning(), fontRescanTimeLimitMs + 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isRescanning(), fontRescanTimeLimitMs + 10000);
     changed.clear();
-    watcher->rescan();
+    watcher.rescan();
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
     user.stopPulse();
     form->btn2->click();

@@ -4,8 +4,8 @@
 // again, a folder made where none was (and none of its parents either), and a
 // link to a named pipe among the fonts. Fonts installed afterwards must show
 // after Refresh, and fonts moved away must go.
-#include "FontChangeWatcher.h"
 #include "FontResolver.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "steadyform.h"
 #include "testsupport.h"
@@ -90,7 +90,6 @@ private:
     QStringList refreshed();
 
     QTemporaryDir m_workshop;
-    std::unique_ptr<FontChangeWatcher> m_watcher;
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -98,7 +97,6 @@ void TestFontFolders::initTestCase()
 {
     QVERIFY(m_workshop.isValid());
     resolveApplicationFont();
-    m_watcher = std::make_unique<FontChangeWatcher>();
     m_form = test::makeSteadyForm();
     QVERIFY(test::listItems(m_form->lst1).contains(QStringLiteral("Mike Moved")));
 }
@@ -106,7 +104,6 @@ void TestFontFolders::initTestCase()
 void TestFontFolders::cleanupTestCase()
 {
     m_form.reset();
-    m_watcher.reset();
 }
 
 bool TestFontFolders::install(const QString &folder, const QString &family)
@@ -116,7 +113,7 @@ bool TestFontFolders::install(const QString &folder, const QString &family)
         return false;
     // Past the quiet spell of what came before, so the copy is a change of its own.
     QTest::qWait(500);
-    QSignalSpy changed(m_watcher.get(), &FontChangeWatcher::fontsChanged);
+    QSignalSpy changed(&ProgramFonts::instance(), &ProgramFonts::changed);
     if (!QFile::copy(m_workshop.filePath(file), folder + QLatin1Char('/') + file))
         return false;
     // A rescan may be under way already; whatever it found, the font must

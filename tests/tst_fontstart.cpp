@@ -40,51 +40,39 @@ public:
 
 private Q_SLOTS:
     void cleanupTestCase() { ::unlink(s_pipe.constData()); }
-    void theWindowShowsAtOnce();
-    void theFontsFoundLaterJoinTheList();
+    void theWindowShowsAtOnceAndTheFontsFoundJoinIt();
 
 private:
     static inline QByteArray s_pipe;
 };
 
-void TestFontStart::theWindowShowsAtOnce()
+// As main() starts: the window shows at once with the fonts of the valid
+// caches, while the rescan the start began reads the changed folder. Its
+// fonts then join the list: the family selected stays selected (at its new
+// place), and the window does not pulse as it does for Refresh.
+void TestFontStart::theWindowShowsAtOnceAndTheFontsFoundJoinIt()
 {
+    QVERIFY(installedFontsArePartial());
+    QVERIFY(ProgramFonts::instance().watcher().isRescanning());
     QElapsedTimer clock;
     clock.start();
     resolveApplicationFont();
     TForm1 form;
     Form1 = &form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    // The rescan that reads the changed folder comes from the watcher, later.
-    QVERIFY(installedFontsArePartial());
-    QCOMPARE(form.lst1->count(), screenFonts().count());
-    Form1 = nullptr;
-}
-
-// The rescan's fonts join the list as main() wires it: the family selected
-// stays selected (at its new place), and the window does not pulse as it does
-// for Refresh.
-void TestFontStart::theFontsFoundLaterJoinTheList()
-{
-    QVERIFY(installedFontsArePartial());
-    TForm1 form;
-    Form1 = &form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
     const int before = form.lst1->count();
+    QCOMPARE(before, screenFonts().count());
     const QString selected = form.lst1->item(form.lst1->count() - 1)->text();
     form.edt4->setText(selected);
     form.btn6Click();
-    // Faded in: a pulse would dim it.
-    QTRY_COMPARE(form.alphaBlendValue(), quint8(255));
+    // Whether Refresh's pulse began, right after the window took the fonts.
+    QSignalSpy changed(&ProgramFonts::instance(), &ProgramFonts::changed);
+    bool pulsed = false;
+    QObject::connect(&ProgramFonts::instance(), &ProgramFonts::changed, &form,
+                     [&] { pulsed = pulsed || form.tmr6->isActive(); });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 
-    FontChangeWatcher watcher;
-    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
-    QObject::connect(&watcher, &FontChangeWatcher::fontsChanged, &form, &TForm1::addFontsFound,
-                     Qt::SingleShotConnection);
-    // The pipe is written once the rescan waits on it, if it opens it at all.
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 30000);
     QVERIFY(!installedFontsArePartial());
     QVERIFY2(form.lst1->count() > before, qPrintable(QString::number(before)));
@@ -93,8 +81,10 @@ void TestFontStart::theFontsFoundLaterJoinTheList()
     QCOMPARE(form.lst1->currentItem()->text(), selected);
     QCOMPARE(form.edt4->text(), selected);
     QCOMPARE(form.edt3->text(), QString::number(form.lst1->currentRow() + 1));
+    QVERIFY(!pulsed);
     QVERIFY(!form.tmr6->isActive());
-    QCOMPARE(form.alphaBlendValue(), quint8(255));
+    // Faded in: a pulse would dim it.
+    QTRY_COMPARE(form.alphaBlendValue(), quint8(255));
     Form1 = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "FontChangeWatcher.h"
 #include "FontResolver.h"
 #include "ProcessEnd.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "TextFormats.h"
 #include "Unit1.h"
@@ -204,8 +205,7 @@ void TestHostileFonts::refreshKeepsEveryEntry()
     QCOMPARE(form->lst1->count(), before.size());
     // After the installed set is announced as changed the hostile files are
     // read a second time.
-    FontChangeWatcher watcher;
-    watcher.announceFontChange();
+    ProgramFonts::instance().watcher().announceFontChange();
     form->btn2Click();
     QCOMPARE(screenFonts().names(), before);
     QCOMPARE(form->lst1->count(), before.size());

@@ -2,7 +2,9 @@
 // Font files opened by name, as a file manager or a drop hands them over: the
 // file's families join the list for this run, marked as not installed, the
 // first is selected and drawn, and nothing is installed. What is no font file
-// is refused in one line, and the window carries on as it was.
+// is refused in one line, and the window carries on as it was. A file written
+// again while it is open is drawn anew by itself.
+#include "AutoLabel.h"
 #include "FontResolver.h"
 #include "ProgramFonts.h"
 #include "ScreenFonts.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,8 +24,19 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <utime.h>
 
 using namespace orvane;
+
+namespace {
+
+// The sample is exactly as wide as its text drawn in its font now.
+bool fitsItsText(const AutoLabel *label)
+{
+    return label->width() == QFontMetrics(label->font()).size(Qt::TextShowMnemonic, label->text()).width();
+}
+
+} // namespace
 
 class TestOpenFiles : public QObject
 {
@@ -36,6 +50,8 @@ private Q_SLOTS:
     void whatIsNoFontIsRefusedInOneLine_data();
     void whatIsNoFontIsRefusedInOneLine();
     void aDroppedFileOpens();
+    void anOpenedFileWrittenAgainIsDrawnAnew_data();
+    void anOpenedFileWrittenAgainIsDrawnAnew();
 
 private:
     QTemporaryDir workshop;
@@ -187,6 +203,133 @@ void TestOpenFiles::aDroppedFileOpens()
     QCOMPARE(answerer.seen.size(), 1);
     QVERIFY(answerer.seen.first().text.startsWith(bad + QStringLiteral(": ")));
     QCOMPARE(form->lst1->currentItem()->text(), QStringLiteral("Quebec One"));
+}
+
+// An opened file written again while the window shows it, as a font editor
+// exports it: in place (cp keeps the inode), slowly (emptied, then written in
+// steps), with its old size and modification time, removed and written
+// again, or under another family name. Qt never reads the file itself, the
+// new design is drawn without Refresh or Go, and while the file is not whole
+// (or not there) the copy before stays drawn.
+void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("copied over in place")
+        << QStringLiteral("in place") << 0.6 << 2.0 << QStringLiteral("Uniform One") << QString();
+    QTest::newRow("emptied, then written in steps")
+        << QStringLiteral("slowly") << 0.6 << 2.0 << QStringLiteral("Uniform Two") << QString();
+    QTest::newRow("the same size and modification time")
+        << QStringLiteral("same time") << 2.0 << 2.5 << QStringLiteral("Uniform Three") << QString();
+    QTest::newRow("removed, then written again")
+        << QStringLiteral("removed") << 0.6 << 2.0 << QStringLiteral("Uniform Five") << QString();
+    QTest::newRow("under another family name")
+        << QStringLiteral("in place") << 0.6 << 2.0 << QStringLiteral("Uniform Four") << QStringLiteral("Victor New");
+}
+
+void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew()
+{
+    QFETCH(QString, how);
+    QFETCH(double, before);
+    QFETCH(double, after);
+    QFETCH(QString, family);
+    QFETCH(QString, renamed);
+    const QString newFamily = renamed.isEmpty() ? family : renamed;
+    const QString first = workshop.filePath(family + QStringLiteral(" first.ttf"));
+    const QString second = workshop.filePath(family + QStringLiteral(" second.ttf"));
+    QVERIFY(test::makeFixtureFont(first, family, QStringLiteral("Regular"), before));
+    QVERIFY(test::makeFixtureFont(second, newFamily, QStringLiteral("Regular"), after));
+    QFile secondFile(second);
+    QVERIFY(secondFile.open(QIODevice::ReadOnly));
+    const QByteArray design = secondFile.readAll();
+    const QString opened = workshop.filePath(QStringLiteral("designing/") + family + QStringLiteral(".ttf"));
+    QVERIFY(QDir().mkpath(QFileInfo(opened).path()));
+    QVERIFY(QFile::copy(first, opened));
+
+    QVERIFY(form->openFontFiles({opened}).isEmpty());
+    QCOMPARE(form->lst1->currentItem()->text(), family);
+    form->edt2->setText(QStringLiteral("AB"));
+    QTRY_COMPARE(form->lbl7->text(), QStringLiteral("AB"));
+    QTRY_VERIFY(fitsItsText(form->lbl7));
+    const int firstWidth = form->lbl7->width();
+    form->grab();
+    const int total = form->lst1->count();
+
+    // Characters not drawn yet, so that Qt has to read their glyphs now.
+    const auto typeNewCharacters = [&](const QString &text) {
+        form->edt2->setText(text);
+        QTRY_COMPARE(form->lbl7->text(), text);
+        form->lst2->setCurrentRow(form->lst2->count() - 1);
+        form->grab();
+    };
+    if (how == QLatin1String("in place")) {
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(0));
+        QCOMPARE(file.write(design), design.size());
+        file.close();
+        typeNewCharacters(QStringLiteral("ABwxyz"));
+    } else if (how == QLatin1String("slowly")) {
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(0));
+        file.flush();
+        typeNewCharacters(QStringLiteral("ABcd"));
+        // Each step outlasts the quiet spell, so that the half-written file
+        // is seen in between: the copy before stays drawn, never a fallback.
+        for (qsizetype at = 0; at < design.size(); at += design.size() / 3 + 1) {
+            QTest::qWait(400);
+            QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
+            QVERIFY(file.write(design.mid(at, design.size() / 3 + 1)) > 0);
+            file.flush();
+            typeNewCharacters(QStringLiteral("ABcd") + QString::number(at));
+        }
+        file.close();
+    } else if (how == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(opened));
+        typeNewCharacters(QStringLiteral("ABqr"));
+        // Past the quiet spell: the copy before stays drawn meanwhile.
+        QTest::qWait(400);
+        QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(design), design.size());
+        file.close();
+        typeNewCharacters(QStringLiteral("ABqrst"));
+    } else {
+        QFile old(first);
+        QCOMPARE(old.size(), design.size());
+        struct stat was
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(opened).constData(), &was), 0);
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(design), design.size());
+        file.close();
+        const struct utimbuf times = {was.st_atime, was.st_mtime};
+        QCOMPARE(::utime(QFile::encodeName(opened).constData(), &times), 0);
+        typeNewCharacters(QStringLiteral("ABwxyz"));
+    }
+    form->edt2->setText(QStringLiteral("AB"));
+    QTRY_COMPARE(form->lbl7->text(), QStringLiteral("AB"));
+
+    // The new design, by itself: no Refresh, no Go; under a new name the
+    // list's entry follows, still selected and still marked as opened.
+    const int wanted = int(firstWidth * (after / before + 1) / 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(form->lst1->currentItem()->text() == newFamily && fitsItsText(form->lbl7)
+                                  && form->lbl7->width() > wanted,
+                              qPrintable(QStringLiteral("%1 then %2").arg(firstWidth).arg(form->lbl7->width())), 10000);
+    QCOMPARE(QFontInfo(form->lbl7->font()).family(), newFamily);
+    QCOMPARE(QFontInfo(form->lbl11->font()).family(), newFamily);
+    QCOMPARE(QFontInfo(form->lst2->font()).family(), newFamily);
+    QCOMPARE(form->lst1->count(), total);
+    QVERIFY(form->lst1->currentItem()->font().italic());
+    if (!renamed.isEmpty())
+        QVERIFY(form->lst1->findItems(family, Qt::MatchExactly).isEmpty());
 }
 
 ORVANE_TEST_MAIN(TestOpenFiles, "Arial", "Trebuchet MS", "Delta Sans")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "FontChangeWatcher.h"
+#include "ProgramFonts.h"
 #include "ScreenFonts.h"
 #include "testsupport.h"
 
@@ -66,8 +67,8 @@ void TestScreenFonts::newFontWaitsForTheAnnouncement()
     const QString family = QStringLiteral("Echo Serif");
     const int before = screenFonts().count();
     QVERIFY(!screenFonts().names().contains(family));
-    FontChangeWatcher watcher;
-    QSignalSpy announced(&watcher, &FontChangeWatcher::fontsChanged);
+    FontChangeWatcher &watcher = ProgramFonts::instance().watcher();
+    QSignalSpy announced(&ProgramFonts::instance(), &ProgramFonts::changed);
 
     install(family);
     // Installed, but until the change is announced the catalogue keeps the
@@ -86,9 +87,13 @@ void TestScreenFonts::watcherAnnouncesACopiedFont()
 {
     const QString family = QStringLiteral("Golf Display");
     const int before = screenFonts().count();
-    FontChangeWatcher watcher;
+    const FontChangeWatcher &watcher = ProgramFonts::instance().watcher();
     QVERIFY(watcher.watchedPaths().contains(test::fixtureFontDir()));
-    QSignalSpy announced(&watcher, &FontChangeWatcher::fontsChanged);
+    // What the folder's watch saw of the fonts installed before is read
+    // first, so that the announcement below is this font's.
+    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isRescanning(), 10000);
+    QSignalSpy announced(&ProgramFonts::instance(), &ProgramFonts::changed);
 
     install(family);
     QVERIFY(!screenFonts().names().contains(family));

@@ -39,9 +39,8 @@ void TestSourceDateEpoch::rescanWritesCachesTheNextStartReads()
     const int before = screenFonts().count();
     QVERIFY(QFile::copy(workshop.filePath(file), test::fixtureFontDir() + QLatin1Char('/') + file));
 
-    FontChangeWatcher watcher;
-    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
-    watcher.rescan();
+    QSignalSpy changed(&ProgramFonts::instance(), &ProgramFonts::changed);
+    ProgramFonts::instance().watcher().rescan();
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20000);
     QCOMPARE(screenFonts().count(), before + 1);
 

@@ -44,12 +44,12 @@ private:
 
 void TestUncachedFonts::everyFontIsThereWithoutCaches()
 {
-    // No folder has a valid cache, so the start waited for nothing and has
-    // none of the fonts yet; the watcher's first rescan brings them.
+    // No folder has a valid cache, so the start waited for nothing.
     QVERIFY(installedFontsArePartial());
     QCOMPARE(screenFonts().names(), QStringList{defaultFaceName});
-    FontChangeWatcher watcher;
-    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
+    // None of the fonts yet; the rescan the start began brings them.
+    QVERIFY(ProgramFonts::instance().watcher().isRescanning());
+    QSignalSpy changed(&ProgramFonts::instance(), &ProgramFonts::changed);
     QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
     QVERIFY(!installedFontsArePartial());
     const QStringList names = screenFonts().names();
@@ -80,13 +80,14 @@ void TestUncachedFonts::installedFontAppears()
     const int before = screenFonts().count();
     QVERIFY(QFile::copy(workshop.filePath(file), test::fixtureFontDir() + QLatin1Char('/') + file));
 
-    FontChangeWatcher watcher;
-    QSignalSpy changed(&watcher, &FontChangeWatcher::fontsChanged);
+    FontChangeWatcher &watcher = ProgramFonts::instance().watcher();
     if (waiting) {
         QVERIFY(watcher.announceFontChange());
     } else {
+        // The folder's own watch may have started a rescan before the copy;
+        // the font comes with the one after it.
         watcher.rescan();
-        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenFonts().names().contains(family), 10000);
     }
     QCOMPARE(screenFonts().count(), before + 1);
     QCOMPARE(screenFonts().names().count(family), 1);
