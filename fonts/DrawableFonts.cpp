@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -283,6 +284,26 @@ QByteArray identityOf(const QList<QByteArray> &files)
     for (const QByteArray &file : files)
         identity += folderNameFor(0, file) + '/';
     return identity;
+}
+
+// Makes watcher watch the paths wanted among those it watches (its files,
+// or its folders); of the new ones, those that are there.
+void watchExactly(QFileSystemWatcher &watcher, const QStringList &watched, QSet<QString> wanted)
+{
+    QStringList gone;
+    for (const QString &path : watched) {
+        if (!wanted.remove(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        watcher.removePaths(gone);
+    QStringList added;
+    for (const QString &path : std::as_const(wanted)) {
+        if (QFileInfo::exists(path))
+            added.append(path);
+    }
+    if (!added.isEmpty())
+        watcher.addPaths(added);
 }
 
 } // namespace
@@ -912,23 +933,9 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
     // An opened file is drawn from a copy whoever owns it.
     for (const Opened &opened : std::as_const(m_opened))
         wanted.insert(QFile::decodeName(opened.file));
-    const QStringList watched = m_changes->files();
-    QStringList gone;
-    for (const QString &file : watched) {
-        if (!wanted.remove(file))
-            gone.append(file);
-    }
-    if (!gone.isEmpty())
-        m_changes->removePaths(gone);
     // A file that is not there now is watched again once it is installed
     // again: the rescan that follows fills the fonts anew.
-    QStringList added;
-    for (const QString &file : std::as_const(wanted)) {
-        if (QFileInfo::exists(file))
-            added.append(file);
-    }
-    if (!added.isEmpty())
-        m_changes->addPaths(added);
+    watchExactly(*m_changes, m_changes->files(), std::move(wanted));
 
     // An opened file that is not there now (removed, to be written anew) is
     // waited for through its folder: no rescan brings it back.
@@ -938,16 +945,7 @@ void DrawableFonts::watchCopiedFiles(const QList<QByteArray> &linkedFiles)
         if (!file.exists())
             folders.insert(file.path());
     }
-    const QStringList watchedFolders = m_changes->directories();
-    QStringList goneFolders;
-    for (const QString &folder : watchedFolders) {
-        if (!folders.remove(folder))
-            goneFolders.append(folder);
-    }
-    if (!goneFolders.isEmpty())
-        m_changes->removePaths(goneFolders);
-    if (!folders.isEmpty())
-        m_changes->addPaths(QStringList(folders.cbegin(), folders.cend()));
+    watchExactly(*m_changes, m_changes->directories(), std::move(folders));
 }
 
 QStringList DrawableFonts::openFile(const QString &path, QString *why)

@@ -18,9 +18,6 @@
 
 #include <cstdio>
 
-#include <sys/stat.h>
-#include <utime.h>
-
 using namespace orvane;
 
 namespace {
@@ -249,41 +246,15 @@ void TestFontChange::aShownFontRewrittenIsDrawnByItself()
         form->grab();
     };
     announced.clear();
-    if (how == QLatin1String("in place")) {
-        QFile file(installed);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(0));
-        QCOMPARE(file.write(second), second.size());
-        file.close();
-        typeNewCharacters(QStringLiteral("ABwxyz"));
-    } else if (how == QLatin1String("slowly")) {
-        QFile file(installed);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(0));
-        file.flush();
-        typeNewCharacters(QStringLiteral("ABcd"));
-        // Each step outlasts the quiet spell, so that the half-written file
-        // is seen, and drawn from, in between.
-        for (qsizetype at = 0; at < second.size(); at += second.size() / 3 + 1) {
-            QTest::qWait(400);
-            QVERIFY(file.write(second.mid(at, second.size() / 3 + 1)) > 0);
-            file.flush();
-            typeNewCharacters(QStringLiteral("ABcd") + QString::number(at));
-        }
-        file.close();
-    } else if (how == QLatin1String("same time")) {
-        QCOMPARE(first.size(), second.size());
-        struct stat old
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(installed).constData(), &old), 0);
-        QFile file(installed);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QCOMPARE(file.write(second), second.size());
-        file.close();
-        const struct utimbuf times = {old.st_atime, old.st_mtime};
-        QCOMPARE(::utime(QFile::encodeName(installed).constData(), &times), 0);
-        typeNewCharacters(QStringLiteral("ABwxyz"));
+    if (how != QLatin1String("reinstalled")) {
+        int steps = 0;
+        QVERIFY(test::writeAsExported(installed, second, how, [&](bool whole) {
+            typeNewCharacters(QStringLiteral("ABwxyz") + QString::number(steps++));
+            // Each part outlasts the quiet spell, so that the half-written
+            // file is seen, and drawn from, in between.
+            if (!whole)
+                QTest::qWait(400);
+        }));
     } else {
         QVERIFY(QFile::remove(installed));
         QTRY_VERIFY_WITH_TIMEOUT(announced.count() > 0, 5000);

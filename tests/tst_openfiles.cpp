@@ -23,9 +23,6 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-#include <utime.h>
-
 using namespace orvane;
 
 namespace {
@@ -265,30 +262,7 @@ void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew()
         form->lst2->setCurrentRow(form->lst2->count() - 1);
         form->grab();
     };
-    if (how == QLatin1String("in place")) {
-        QFile file(opened);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(0));
-        QCOMPARE(file.write(design), design.size());
-        file.close();
-        typeNewCharacters(QStringLiteral("ABwxyz"));
-    } else if (how == QLatin1String("slowly")) {
-        QFile file(opened);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(0));
-        file.flush();
-        typeNewCharacters(QStringLiteral("ABcd"));
-        // Each step outlasts the quiet spell, so that the half-written file
-        // is seen in between: the copy before stays drawn, never a fallback.
-        for (qsizetype at = 0; at < design.size(); at += design.size() / 3 + 1) {
-            QTest::qWait(400);
-            QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
-            QVERIFY(file.write(design.mid(at, design.size() / 3 + 1)) > 0);
-            file.flush();
-            typeNewCharacters(QStringLiteral("ABcd") + QString::number(at));
-        }
-        file.close();
-    } else if (how == QLatin1String("removed")) {
+    if (how == QLatin1String("removed")) {
         QVERIFY(QFile::remove(opened));
         typeNewCharacters(QStringLiteral("ABqr"));
         // Past the quiet spell: the copy before stays drawn meanwhile.
@@ -300,19 +274,19 @@ void TestOpenFiles::anOpenedFileWrittenAgainIsDrawnAnew()
         file.close();
         typeNewCharacters(QStringLiteral("ABqrst"));
     } else {
-        QFile old(first);
-        QCOMPARE(old.size(), design.size());
-        struct stat was
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(opened).constData(), &was), 0);
-        QFile file(opened);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QCOMPARE(file.write(design), design.size());
-        file.close();
-        const struct utimbuf times = {was.st_atime, was.st_mtime};
-        QCOMPARE(::utime(QFile::encodeName(opened).constData(), &times), 0);
-        typeNewCharacters(QStringLiteral("ABwxyz"));
+        int steps = 0;
+        QVERIFY(test::writeAsExported(opened, design, how, [&](bool whole) {
+            typeNewCharacters(QStringLiteral("ABwxyz") + QString::number(steps++));
+            // Each part outlasts the quiet spell, so that the half-written
+            // file is seen in between: the copy before stays drawn, never a
+            // fallback.
+            if (!whole) {
+                QTest::qWait(400);
+                QCOMPARE(QFontInfo(form->lbl7->font()).family(), family);
+            }
+        }));
+        if (QTest::currentTestFailed())
+            return;
     }
     form->edt2->setText(QStringLiteral("AB"));
     QTRY_COMPARE(form->lbl7->text(), QStringLiteral("AB"));

@@ -20,6 +20,9 @@
 #include <clocale>
 #include <utility>
 
+#include <sys/stat.h>
+#include <utime.h>
+
 namespace orvane::test {
 
 namespace {
@@ -413,6 +416,49 @@ QFileDialog *runFileDialog(QAbstractButton *opener, const std::function<void(QFi
     });
     opener->click();
     return reached;
+}
+
+bool writeAsExported(const QString &path, const QByteArray &design, const QString &how,
+                     const std::function<void(bool whole)> &step)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat was
+    {
+    };
+    if (::stat(name.constData(), &was) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (how == QLatin1String("same time")) {
+        if (file.size() != design.size() || file.write(design) != design.size())
+            return false;
+        file.close();
+        const struct utimbuf times = {was.st_atime, was.st_mtime};
+        if (::utime(name.constData(), &times) != 0)
+            return false;
+        step(true);
+        return true;
+    }
+    if (!file.resize(0))
+        return false;
+    if (how == QLatin1String("in place")) {
+        if (file.write(design) != design.size())
+            return false;
+        file.close();
+        step(true);
+        return true;
+    }
+    file.flush();
+    step(false);
+    const qsizetype part = design.size() / 3 + 1;
+    for (qsizetype at = 0; at < design.size(); at += part) {
+        if (file.write(design.mid(at, part)) <= 0)
+            return false;
+        file.flush();
+        step(at + part >= design.size());
+    }
+    return true;
 }
 
 } // namespace orvane::test

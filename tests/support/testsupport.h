@@ -63,6 +63,15 @@ bool makeFixtureFont(const QString &path, const QString &family, const QString &
 // make_fonts.py --faces (kind "static", "variable" or "localized").
 bool makeFixtureFaces(const QString &dir, const QString &kind, const QString &family);
 
+// Writes design over path as a font editor exports over its last export,
+// keeping the file (its inode): "in place" empties it and writes it whole;
+// "slowly" empties it and writes it in three parts; "same time" writes over
+// it and puts its modification time back (designs of one size). step(whole)
+// runs after each write, the emptying included, with whether the file holds
+// the whole design by then. False when the file could not be written.
+bool writeAsExported(const QString &path, const QByteArray &design, const QString &how,
+                     const std::function<void(bool whole)> &step);
+
 // Offscreen platform unless one is chosen, en_US locale, C.UTF-8 character
 // handling (the only UTF-8 locale installed on the build machines), and HOME
 // and the XDG folders (runtime, cache, config, data, state) private to this
