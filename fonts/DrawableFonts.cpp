@@ -225,22 +225,6 @@ bool tablesWithinFile(const QByteArray &file)
     return true;
 }
 
-// Whether fontconfig finds a face in the file (a copy of ours, which nothing
-// changes), and the file is whole.
-bool holdsFont(const QByteArray &file)
-{
-    if (!tablesWithinFile(file))
-        return false;
-    FcFontSet *faces = FcFontSetCreate();
-    if (!faces)
-        return false;
-    int count = 0;
-    const unsigned int found =
-        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(file.constData()), ~0u, nullptr, &count, faces);
-    FcFontSetDestroy(faces);
-    return found > 0;
-}
-
 QByteArray baseNameOf(const QByteArray &file)
 {
     // Under a name fontconfig reads: none with a leading dot, none too long.
@@ -269,6 +253,13 @@ QStringList familiesIn(const QByteArray &copy)
     }
     FcFontSetDestroy(faces);
     return families;
+}
+
+// Whether fontconfig finds a face in the file (a copy of ours, which nothing
+// changes), and the file is whole.
+bool holdsFont(const QByteArray &file)
+{
+    return !familiesIn(file).isEmpty();
 }
 
 // The copy of an opened file as it is now, named for which file it is.
@@ -782,23 +773,20 @@ bool DrawableFonts::fillDrawableFonts(Linking linking)
         for (FcPattern *font : facesOf(faceEntryName(covering)))
             add(files, font);
     }
-    for (const QByteArray &family : std::as_const(m_kept)) {
+    // A family's faces, and those of the families Qt draws it with.
+    const auto addFamily = [&](QList<QByteArray> &into, const QByteArray &family) {
         for (FcPattern *font : facesOf(family))
-            add(files, font);
+            add(into, font);
         for (const QByteArray &standIn : standInsFor(family)) {
             for (FcPattern *font : facesOf(standIn))
-                add(files, font);
+                add(into, font);
         }
-    }
+    };
+    for (const QByteArray &family : std::as_const(m_kept))
+        addFamily(files, family);
     QList<QByteArray> shownFiles;
-    if (!m_shown.isEmpty()) {
-        for (FcPattern *font : facesOf(m_shown))
-            add(shownFiles, font);
-        for (const QByteArray &standIn : standInsFor(m_shown)) {
-            for (FcPattern *font : facesOf(standIn))
-                add(shownFiles, font);
-        }
-    }
+    if (!m_shown.isEmpty())
+        addFamily(shownFiles, m_shown);
 
     const bool linkedChanged = linking != Linking::ShownOnly && linkDrawableFiles(files, linking == Linking::Prune);
     if (linking == Linking::Prune)

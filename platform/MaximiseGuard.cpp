@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "MaximiseGuard.h"
 
+#include "WindowFrame.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,11 +13,6 @@
 namespace orvane {
 
 namespace {
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 constexpr Qt::WindowStates screenFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "OwnTitleBar.h"
 
+#include "WindowFrame.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -13,12 +15,6 @@ namespace orvane {
 
 namespace {
 
-// Qt's own title bar on Wayland: 30 pixels above the window's client area,
-// 3 at its other sides, the caption centred across the whole width at 14
-// pixels.
-constexpr QMargins qtFrame(3, 30, 3, 3);
-constexpr int captionPixelSize = 14;
-
 class OwnTitleBar : public QWidget
 {
 public:
@@ -26,7 +22,7 @@ public:
         : QWidget(window)
     {
         setObjectName(QStringLiteral("ownTitleBar"));
-        setGeometry(0, 0, window->width(), qtFrame.top());
+        setGeometry(0, 0, window->width(), qtWaylandFrame.top());
         window->installEventFilter(this);
     }
 
@@ -37,7 +33,7 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Resize:
-            resize(parentWidget()->width(), qtFrame.top());
+            resize(parentWidget()->width(), qtWaylandFrame.top());
             break;
         case QEvent::WindowTitleChange:
         case QEvent::ActivationChange:
@@ -57,9 +53,10 @@ protected:
         // the disabled one while it is not.
         painter.setPen(palette().color(isActiveWindow() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         QFont font = QApplication::font();
-        font.setPixelSize(captionPixelSize);
+        font.setPixelSize(qtWaylandCaptionPixelSize);
         painter.setFont(font);
-        const QRect room = rect().marginsRemoved(QMargins(qtFrame.left(), 0, qtFrame.right(), 0));
+        // Centred across the whole width, as Qt centres its caption.
+        const QRect room = rect().marginsRemoved(QMargins(qtWaylandFrame.left(), 0, qtWaylandFrame.right(), 0));
         const QString caption =
             QFontMetrics(font).elidedText(parentWidget()->windowTitle(), Qt::ElideRight, room.width());
         painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, caption);
@@ -76,11 +73,6 @@ protected:
     }
 };
 
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 } // namespace
 
 QMargins drawOwnTitleBarOnWayland(QWidget *window)
@@ -90,11 +82,11 @@ QMargins drawOwnTitleBarOnWayland(QWidget *window)
     const QList<QWidget *> controls = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *control : controls) {
         if (!control->isWindow())
-            control->move(control->pos() + QPoint(qtFrame.left(), qtFrame.top()));
+            control->move(control->pos() + QPoint(qtWaylandFrame.left(), qtWaylandFrame.top()));
     }
     window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
     new OwnTitleBar(window);
-    return qtFrame;
+    return qtWaylandFrame;
 }
 
 } // namespace orvane

@@ -52,11 +52,6 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 class TransientOnWayland : public QObject
 {
 public:
@@ -108,6 +103,11 @@ private:
 };
 
 } // namespace
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 void whenScreenChanges(QWidget *window, std::function<void()> react)
 {
@@ -165,9 +165,9 @@ int captionWidth(const QString &title)
         // the three buttons are; the frame adds 3 pixels either side.
         QFont titleFont = QApplication::font();
         const int plain = QFontMetrics(titleFont).horizontalAdvance(title);
-        titleFont.setPixelSize(14);
+        titleFont.setPixelSize(qtWaylandCaptionPixelSize);
         const int drawn = QFontMetrics(titleFont).horizontalAdvance(title);
-        return qMax(plain, drawn) + 2 * 77 - 2 * 3 + 4;
+        return qMax(plain, drawn) + 2 * 77 - qtWaylandFrame.left() - qtWaylandFrame.right() + 4;
     }
     // The theme's title bar font, as Qt knows it.
     QFont font = QApplication::font("QMdiSubWindowTitleBar");

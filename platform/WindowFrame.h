@@ -16,6 +16,14 @@ class QWidget;
 
 namespace orvane {
 
+// Whether the program runs on native Wayland, where Qt draws every window's
+// title bar itself.
+bool onWayland();
+// Qt's own title bar there: 30 pixels above the client area and 3 at its
+// other sides, the caption in the application font at 14 pixels.
+inline constexpr QMargins qtWaylandFrame(3, 30, 3, 3);
+inline constexpr int qtWaylandCaptionPixelSize = 14;
+
 // Asks the window manager for a title bar without any buttons: the window can be
 // moved, but not closed, minimised, maximised or resized from its frame. Call it
 // each time before the window is shown. Does nothing on platforms other than X11.
