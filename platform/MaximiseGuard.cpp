@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MaximiseGuard.h"
 
+#include "WaylandConfigureNotice.h"
 #include "WindowFrame.h"
 
 #include <QDialog>
@@ -41,6 +42,7 @@ protected:
 
 void guardEveryWindow(QObject *application)
 {
+    WaylandConfigureNotice::start();
     application->installEventFilter(new EveryWindowGuard(application));
 }
 
@@ -50,6 +52,15 @@ MaximiseGuard::MaximiseGuard(QWidget *window)
 {
     window->installEventFilter(this);
     watchWindowHandle();
+    if (WaylandConfigureNotice *notice = WaylandConfigureNotice::instance()) {
+        connect(notice, &WaylandConfigureNotice::maximiseReceived, this, &MaximiseGuard::braceForMaximise);
+        connect(notice, &WaylandConfigureNotice::configureApplied, this, [this] {
+            // Qt reports the configure's state as it finishes applying it, so
+            // a window still braced after that was not the one maximised.
+            if (m_braced)
+                QMetaObject::invokeMethod(this, &MaximiseGuard::unbrace, Qt::QueuedConnection);
+        });
+    }
 }
 
 bool MaximiseGuard::fits(Qt::WindowStates states) const
@@ -116,27 +127,81 @@ void MaximiseGuard::stateRequested()
         m_handle->setWindowStates(m_handle->windowStates() & ~screenFilling);
         return;
     }
-    // The request has gone out and cannot be taken back before it is answered:
-    // the answer must find the window free to take the compositor's size.
+    // Already applied, and seen to: the compositor's own command, which Qt
+    // reports after the state has been applied.
+    if (m_yielding)
+        return;
+    // Our own request (Qt's title bar) has gone out and cannot be taken back
+    // before it is answered: the answer must find the window free to take the
+    // compositor's size.
     m_yielding = true;
-    m_handle->setMinimumSize(QSize(0, 0));
-    m_handle->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    liftLimits();
 }
 
 void MaximiseGuard::stateApplied()
 {
-    if (!m_yielding)
+    if (!onWayland())
         return;
-    if (m_handle->windowStates() & screenFilling) {
-        // Once the window has shown itself at that size: weston forgets a
-        // request to leave the state that comes before.
+    const Qt::WindowStates filling = m_handle->windowStates() & screenFilling;
+    if (filling && !fits(filling)) {
+        // Asked for by us or by the compositor itself; in either case the
+        // window either had its limits lifted in time (see braceForMaximise)
+        // or keeps its size, which a full-screen window may. It is asked back
+        // once it has shown itself so: weston forgets a request to leave the
+        // state that comes before.
+        m_yielding = true;
+        m_braced = false;
         QMetaObject::invokeMethod(this, &MaximiseGuard::leaveMaximised, Qt::QueuedConnection);
         return;
     }
+    if (!m_yielding && !m_braced)
+        return;
     // Back to the normal state and size: the window's own limits hold again.
     m_yielding = false;
-    m_handle->setMinimumSize(m_window->minimumSize());
+    m_braced = false;
+    holdToLimits();
+}
+
+void MaximiseGuard::braceForMaximise()
+{
+    // The compositor's answer to nobody's request (weston's Super+Shift+M).
+    // Qt would hold the window to its size as it applies the state, and a
+    // maximised window of another size ends the program; with its limits
+    // lifted first it takes the compositor's size, and is asked back as after
+    // our own request. The message names no window: every window that could
+    // not take the size is freed, and the others are held again once the
+    // configure is applied.
+    if (!m_handle || m_yielding || m_braced || !m_window->isVisible() || fits(Qt::WindowMaximized))
+        return;
+    m_braced = true;
+    liftLimits();
+}
+
+void MaximiseGuard::unbrace()
+{
+    if (!m_braced)
+        return;
+    m_braced = false;
+    if (!m_yielding)
+        holdToLimits();
+}
+
+void MaximiseGuard::liftLimits()
+{
+    if (!m_handle)
+        return;
+    m_handle->setMinimumSize(QSize(0, 0));
+    m_handle->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+void MaximiseGuard::holdToLimits()
+{
+    if (!m_handle)
+        return;
+    // The maximum first: between the two the compositor is told the window
+    // may shrink, never that it may grow.
     m_handle->setMaximumSize(m_window->maximumSize());
+    m_handle->setMinimumSize(m_window->minimumSize());
 }
 
 void MaximiseGuard::leaveMaximised()

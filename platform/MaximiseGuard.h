@@ -18,7 +18,9 @@ namespace orvane {
 // if the window's next picture is any other size, which a window held to a
 // smaller size always is; and Qt sends the request to take it back only once
 // the answer has been applied. So for that one answer the window may take the
-// size it is given, and is asked back to its own size at once.
+// size it is given, and is asked back to its own size at once. The same goes
+// for the compositor's own maximise command, which the program learns of
+// from WaylandConfigureNotice.
 //
 // Elsewhere the window manager offers no maximising to such a window, and a
 // maximised or full-screen state it sets anyway (a menu or key of its own) is
@@ -42,6 +44,10 @@ private:
     void watchWindowHandle();
     void stateRequested();
     void stateApplied();
+    void braceForMaximise();
+    void unbrace();
+    void liftLimits();
+    void holdToLimits();
     void leaveMaximised();
     void showAgain();
     // Whether the window could take the size the state gives it.
@@ -53,6 +59,9 @@ private:
     // Between a maximise request on Wayland and the compositor's return to
     // the normal state: the native window's size limits are lifted.
     bool m_yielding = false;
+    // Between the compositor's own maximise of some window arriving and its
+    // being applied: lifted too, in case it is this one.
+    bool m_braced = false;
 };
 
 // Gives every top-level window the application shows a guard of its own, the

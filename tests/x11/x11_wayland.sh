@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Wayland sessions, in a headless weston of our own. Without an X display the
-# program runs on Wayland: its window maps, nothing is printed per fade step,
+# program runs on Wayland: its window maps, nothing is printed per fade step
+# (nor Qt's Wayland debug messages, unless the logging rules ask for them),
 # and the fades still run their steps (the QtTest programs for window opacity and
 # fades pass on the Wayland platform, close request and exit code included).
 # With an X display as well (Xwayland, here Xvfb) it takes X11, where the fades
@@ -72,6 +73,17 @@ lines=$(wc -l <"$ERR")
 kill -TERM "$PID"
 x11_wait_exit "$PID" 10 || fail "SIGTERM did not end the program on Wayland"
 [ "$X11_EXIT" = 0 ] || fail "exit code $X11_EXIT after SIGTERM on Wayland, expected 0"
+
+# The program listens to Qt's Wayland debug messages itself; a user who asks
+# for them still gets them.
+ERR="$X11_TMP/wayland-debug-stderr.txt"
+x11_launch env -u DISPLAY -u QT_QPA_PLATFORM QT_LOGGING_RULES="qt.qpa.wayland.debug=true" \
+    XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$SOCKET" "$ORVANE_BIN" 2>"$ERR"
+PID=$X11_PID
+x11__wait_for 30 grep -q "qt.qpa.wayland: Received xdg_toplevel.configure" "$ERR" ||
+    fail "Qt's Wayland debug messages asked for by QT_LOGGING_RULES are not shown"
+kill -TERM "$PID"
+x11_wait_exit "$PID" 10 || fail "SIGTERM did not end the program on Wayland"
 
 # 2. The fades and the close request on the Wayland platform itself, driven
 # tick by tick: nothing is warned, the close fade-out ends with code 1.

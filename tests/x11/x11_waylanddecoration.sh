@@ -7,9 +7,11 @@
 # title bar offers maximise on both; weston answers a maximise with the
 # screen's size and ends a client that keeps its own. The windows (the main
 # and About windows, and the boxes Qt builds) must stay alive and come back to
-# their own size; close and moving must still work. The "Key" box and the About
-# window stay above the main window when it is clicked. The About window draws
-# a title bar of its own, without buttons, by which it is moved.
+# their own size; so must the main and About windows and the Key box under
+# weston's own maximise key, and the two windows under its full-screen key. Close and moving must still work. The "Key"
+# box and the About window stay above the main window when it is clicked. The
+# About window draws a title bar of its own, without buttons, by which it is
+# moved.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 x11_require weston xwininfo
@@ -156,6 +158,31 @@ maximise_and_back() {
         fail "\"$title\" is $(window_size "$xdg") after maximise, was $size_before"
 }
 
+# The compositor's own commands for the window with the keyboard (weston's
+# key bindings: Super+Shift+M maximises, Super+Shift+F shows full screen),
+# which the program hears of only once they are applied. The window must
+# live through it, come back to its size, and take keys again.
+compositor_command() {
+    local title=$1 keys=$2 xdg toplevel size_before before
+    read -r _ xdg toplevel < <(window_objects "$title")
+    size_before=$(window_size "$xdg")
+    click_title "$title" none
+    sleep 0.5
+    before=$(wc -l <"$LOG")
+    xdotool key "$keys"
+    commanded() {
+        tail -n +"$((before + 1))" "$LOG" | grep -E "ev xdg_toplevel@$toplevel\.configure\([0-9]+, [0-9]+," |
+            grep -v -E "configure\((0, 0|${size_before/ /, })," | grep -q .
+    }
+    x11__wait_for 5 commanded || fail "$keys on \"$title\" reached no window (not focused?)"
+    sleep 0.5
+    xdotool key Tab
+    sleep 2
+    alive "$keys on \"$title\""
+    [ "$(window_size "$xdg")" = "$size_before" ] ||
+        fail "\"$title\" is $(window_size "$xdg") after $keys, was $size_before"
+}
+
 x11__wait_for 30 mapped "Orvane Font Browser" || fail "the main window never mapped on Wayland"
 sleep 1
 alive "start"
@@ -163,6 +190,8 @@ alive "start"
 # 1. Maximise on the main window, twice: the second click finds it as the first left it.
 maximise_and_back "Orvane Font Browser"
 maximise_and_back "Orvane Font Browser"
+compositor_command "Orvane Font Browser" super+shift+m
+compositor_command "Orvane Font Browser" super+shift+f
 
 read -r main_surface _ _ < <(window_objects "Orvane Font Browser")
 read -r mx my < <(surface_origin "$main_surface")
@@ -247,6 +276,7 @@ shoot key-titlebar.png
 [ "$(colours key-titlebar.png "2x24+$((kx + kw - 77 - 2))+$((ky + 3))")" = 1 ] ||
     fail "the Key box's caption is cut short by its title bar's buttons (see $shots/key-titlebar.png)"
 maximise_and_back "Orvane font Browser"
+compositor_command "Orvane font Browser" super+shift+m
 # Kept above the main window, which a click activates.
 stays_above "Orvane font Browser"
 read -r _ _ key_toplevel < <(window_objects "Orvane font Browser")
@@ -303,6 +333,8 @@ sleep 0.4
 tail -n +"$((before + 1))" "$LOG" | grep -q -E "ev wl_pointer@[0-9]+\.enter\([0-9]+, wl_surface@$about_surface, 200\.0*, 150\.0*\)" ||
     fail "the About window is not where the drag took it"
 stays_above "About"
+compositor_command "About" super+shift+m
+compositor_command "About" super+shift+f
 
 # 4. "Ok" lets the main window go: the About window opens again from it.
 click_title "About" none
