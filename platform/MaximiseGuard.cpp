@@ -115,8 +115,11 @@ void MaximiseGuard::stateRequested()
     // Only a window that chose its buttons lacks minimise: the default has them all.
     const Qt::WindowFlags flags = m_window->windowFlags();
     const bool offersNoMinimise = (flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowMinimizeButtonHint);
-    if ((m_handle->windowStates() & Qt::WindowMinimized) && onWayland() && offersNoMinimise
-        && !qobject_cast<QDialog *>(m_window)) {
+    // A modal window out of sight holds the windows it blocks, with no way
+    // back through them.
+    const bool holdsOthers = m_window->isModal();
+    if ((m_handle->windowStates() & Qt::WindowMinimized) && onWayland()
+        && (holdsOthers || (offersNoMinimise && !qobject_cast<QDialog *>(m_window)))) {
         QMetaObject::invokeMethod(this, &MaximiseGuard::showAgain, Qt::QueuedConnection);
         return;
     }
@@ -212,16 +215,17 @@ void MaximiseGuard::leaveMaximised()
 
 void MaximiseGuard::showAgain()
 {
-    // A new native window, which the compositor maps as any other.
-    if (!m_window->isVisible())
+    // A new native window, which the compositor maps as any other. Hidden
+    // and shown through the native window, which passes by a dialog's own
+    // hiding: that would end the dialog.
+    if (!m_window->isVisible() || !m_handle)
         return;
-    m_window->hide();
+    m_handle->setVisible(false);
     // Both remember the minimised state, and the new native window would
     // ask for it again.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    if (m_handle)
-        m_handle->setWindowStates(m_handle->windowStates() & ~Qt::WindowMinimized);
-    m_window->show();
+    m_handle->setWindowStates(m_handle->windowStates() & ~Qt::WindowMinimized);
+    m_handle->setVisible(true);
 }
 
 } // namespace orvane

@@ -29,8 +29,9 @@ namespace orvane {
 // A window without a minimise button that is minimised all the same (Qt's
 // title bar on Wayland offers it on every window, and the compositor gives a
 // client no way to bring it back) is shown again at once: the About window
-// holds the main window while it is open. Dialogs are left alone, as hiding
-// one ends it. The window owns its guard.
+// holds the main window while it is open. So is a modal dialog, which holds
+// the windows it blocks; other dialogs are left to the compositor. The
+// window owns its guard.
 class MaximiseGuard : public QObject
 {
     Q_OBJECT

@@ -277,6 +277,20 @@ shoot key-titlebar.png
     fail "the Key box's caption is cut short by its title bar's buttons (see $shots/key-titlebar.png)"
 maximise_and_back "Orvane font Browser"
 compositor_command "Orvane font Browser" super+shift+m
+# Minimised, the modal box would hold the main window out of sight: it comes
+# straight back, still the same box.
+read -r _ _ key_toplevel < <(window_objects "Orvane font Browser")
+click_title "Orvane font Browser" minimise
+x11__wait_for 5 grep -q "rq xdg_toplevel@$key_toplevel\.set_minimized()" "$LOG" ||
+    fail "the minimise button of the Key box asked nothing (not clicked?)"
+back_again() {
+    local toplevel
+    read -r _ _ toplevel < <(window_objects "Orvane font Browser")
+    [ "$toplevel" != "$key_toplevel" ] && mapped "Orvane font Browser"
+}
+x11__wait_for 10 back_again || fail "the Key box did not come back after minimise"
+sleep 1
+alive "minimise on the Key box"
 # Kept above the main window, which a click activates.
 stays_above "Orvane font Browser"
 read -r _ _ key_toplevel < <(window_objects "Orvane font Browser")
