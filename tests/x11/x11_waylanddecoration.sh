@@ -85,6 +85,14 @@ mapped() {
     [ -n "$(window_size "$xdg")" ]
 }
 
+# mapped_anew TITLE TOPLEVEL: a window of that title other than the one with
+# that xdg_toplevel has mapped.
+mapped_anew() {
+    local toplevel
+    read -r _ _ toplevel < <(window_objects "$1")
+    [ "$toplevel" != "$2" ] && mapped "$1"
+}
+
 # Where weston shows a surface, in the output's coordinates: "x y". The pointer
 # leaves weston's window and comes back at a probe point; the enter event the
 # client gets there says where in the surface that is. Weston places windows at
@@ -243,12 +251,7 @@ sleep 1
 read -r _ _ save_toplevel < <(window_objects "Save Fonts List...")
 xdotool key ctrl+a type --delay 20 "$existing"
 xdotool key Return
-question() {
-    local toplevel
-    read -r _ _ toplevel < <(window_objects "Save Fonts List...")
-    [ "$toplevel" != "$save_toplevel" ] && mapped "Save Fonts List..."
-}
-x11__wait_for 10 question || fail "no overwrite question"
+x11__wait_for 10 mapped_anew "Save Fonts List..." "$save_toplevel" || fail "no overwrite question"
 sleep 1
 maximise_and_back "Save Fonts List..."
 # No, then away with the save dialog, once it has the keyboard again.
@@ -283,12 +286,7 @@ read -r _ _ key_toplevel < <(window_objects "Orvane font Browser")
 click_title "Orvane font Browser" minimise
 x11__wait_for 5 grep -q "rq xdg_toplevel@$key_toplevel\.set_minimized()" "$LOG" ||
     fail "the minimise button of the Key box asked nothing (not clicked?)"
-back_again() {
-    local toplevel
-    read -r _ _ toplevel < <(window_objects "Orvane font Browser")
-    [ "$toplevel" != "$key_toplevel" ] && mapped "Orvane font Browser"
-}
-x11__wait_for 10 back_again || fail "the Key box did not come back after minimise"
+x11__wait_for 10 mapped_anew "Orvane font Browser" "$key_toplevel" || fail "the Key box did not come back after minimise"
 sleep 1
 alive "minimise on the Key box"
 # Kept above the main window, which a click activates.
