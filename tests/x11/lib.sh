@@ -3,6 +3,7 @@
 # x11_*.sh script; CTest sets ORVANE_BIN, ORVANE_FIXTURES and ORVANE_TESTS_SRC.
 #
 #   x11_start                         Xvfb and openbox on a free display, DISPLAY exported
+#                                     (a screen of X11_SCREEN_SIZE, 1280x1024 unless set)
 #   x11_use_fixture_fonts [FAMILY..]  hermetic fonts.conf over the fixture pool
 #   x11_launch CMD [ARG..]            runs CMD in the background, stopped at exit; pid in X11_PID
 #   x11_wait_window NAME [SECONDS]    prints the id of the first visible window whose
@@ -117,7 +118,7 @@ x11_start() {
     local n pid
     for n in $(seq 90 140); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$X11_TMP/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${X11_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp -noreset >"$X11_TMP/xvfb.log" 2>&1 &
         pid=$!
         # Another test may have taken the number in the meantime: then Xvfb exits.
         if x11__wait_for 10 x11__server_up "$pid" "$n"; then
