@@ -31,7 +31,7 @@ namespace orvane {
 // client no way to bring it back) is shown again at once: the About window
 // holds the main window while it is open. So is a modal dialog, which holds
 // the windows it blocks; other dialogs are left to the compositor. The
-// window owns its guard.
+// window owns its guard. docs/window-states.md has every flow.
 class MaximiseGuard : public QObject
 {
     Q_OBJECT
