@@ -14,6 +14,12 @@
 #   x11_wait_exit PID [SECONDS]       waits for a launched process; its exit code in X11_EXIT
 #   fail MSG / x11_skip MSG           exit 1 / exit 77 (CTest counts 77 as skipped)
 #
+# For a Wayland client of a weston that logs its protocol (--logger-scopes=proto):
+#   weston_window_objects LOG TITLE   "surface xdg toplevel" object numbers of the last
+#                                     window of that title
+#   weston_client_alive PID WHAT ERR LOG
+#                                     fails, quoting the error that ended PID, if it ended
+#
 # Everything started here is stopped by pid when the script exits.
 
 X11_PIDS=()
@@ -264,4 +270,19 @@ x11__private_folders() {
     export HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
         XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$runtime"
 }
+
+weston_window_objects() {
+    local log=$1 title=$2 toplevel xdg surface
+    toplevel=$(sed -n "s/.*rq xdg_toplevel@\([0-9]*\)\.set_title(\"$title\").*/\1/p" "$log" | tail -n 1)
+    [ -n "$toplevel" ] || return 1
+    xdg=$(sed -n "s/.*rq xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$toplevel).*/\1/p" "$log" | tail -n 1)
+    surface=$(sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$log" | tail -n 1)
+    [ -n "$surface" ] && echo "$surface $xdg $toplevel"
+}
+
+weston_client_alive() {
+    x11__gone "$1" && fail "$2: the program ended ($(grep -m 2 -i -E 'error|fatal' "$3" "$4" | tr '\n' ' '))"
+    return 0
+}
+
 x11__private_folders

@@ -56,21 +56,11 @@ x11_launch env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_
     "$ORVANE_BIN" 2>"$ERR"
 PID=$X11_PID
 
-alive() {
-    x11__gone "$PID" && fail "$1: the program ended ($(grep -m 2 -i -E 'error|fatal' "$ERR" "$LOG" | tr '\n' ' '))"
-    return 0
-}
+alive() { weston_client_alive "$PID" "$1" "$ERR" "$LOG"; }
 
 # The wl_surface, xdg_surface and xdg_toplevel of the window with this title:
 # "surface xdg toplevel" object numbers (the last window of that title).
-window_objects() {
-    local toplevel xdg surface
-    toplevel=$(sed -n "s/.*rq xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*/\1/p" "$LOG" | tail -n 1)
-    [ -n "$toplevel" ] || return 1
-    xdg=$(sed -n "s/.*rq xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$toplevel).*/\1/p" "$LOG" | tail -n 1)
-    surface=$(sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$LOG" | tail -n 1)
-    [ -n "$surface" ] && echo "$surface $xdg $toplevel"
-}
+window_objects() { weston_window_objects "$LOG" "$1"; }
 
 # The window's last geometry as it told weston: "width height".
 window_size() {

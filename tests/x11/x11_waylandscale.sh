@@ -70,18 +70,12 @@ x11_launch env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_
     "$ORVANE_BIN" 2>"$ERR"
 PID=$X11_PID
 
-alive() {
-    x11__gone "$PID" && fail "$1: the program ended ($(grep -m 2 -i -E 'error|fatal' "$ERR" "$LOG" | tr '\n' ' '))"
-    return 0
-}
+alive() { weston_client_alive "$PID" "$1" "$ERR" "$LOG"; }
 
 # The wl_surface of the last window with this title.
 window_surface() {
-    local toplevel xdg
-    toplevel=$(sed -n "s/.*rq xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*/\1/p" "$LOG" | tail -n 1)
-    [ -n "$toplevel" ] || return 1
-    xdg=$(sed -n "s/.*rq xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$toplevel).*/\1/p" "$LOG" | tail -n 1)
-    sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$LOG" | tail -n 1 | grep .
+    local surface
+    read -r surface _ _ < <(weston_window_objects "$LOG" "$1") && echo "$surface"
 }
 
 # The program's own lines of the log, from the client that names its windows.
